@@ -1,0 +1,82 @@
+// The running engine: the clock, input, resources and the active scene, and the
+// frame loop that drives them. One engine runs at a time; game code reaches it
+// through Engine::current() or the shorthands below.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/resources.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+
+namespace ink {
+
+struct Screen {
+    int width = 540;   // pixels
+    int height = 960;
+    float dpi = 160;
+};
+
+// A background scene load: prepared at once, switched in only once allowed.
+struct SceneLoad {
+    std::string name;
+    bool allowSceneActivation = true;
+    bool isDone = false;
+    float progress = 0;  // 0.9 while held back, 1 once switched
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static bool exists();
+
+    Time time;
+    Input input;
+    Screen screen;
+    Resources resources;
+
+    Scene& scene() { return *scene_; }
+    // Switches at the end of the current frame. An unknown scene logs an error and keeps the current one.
+    void loadScene(const std::string& name);
+    std::shared_ptr<SceneLoad> loadSceneAsync(const std::string& name);
+    // Replaces the scene now (start-up and tests).
+    bool loadSceneNow(const std::string& name);
+    // Moves a root object so it survives scene loads.
+    void keepOnLoad(GameObject* root);
+
+    // One frame of `unscaledDelta` real seconds.
+    void frame(float unscaledDelta);
+    // Runs frames of a fixed length until `seconds` of real time have passed.
+    void runFor(double seconds, float frameTime = 1.0f / 60.0f);
+
+    void setApplicationFocus(bool focused);
+    void setApplicationPause(bool paused);
+
+    // Called after every scene switch (the new scene is in place and its objects created).
+    std::function<void(Scene&)> onSceneLoaded;
+    // Called at the start of every frame, before input is applied (the window polls here).
+    std::function<void()> onFrameStart;
+    // Set by the app when the player closes the window.
+    bool quitRequested = false;
+
+private:
+    void switchTo(const std::string& name);
+    std::unique_ptr<Scene> scene_;
+    std::optional<std::string> pendingScene_;
+    std::vector<std::shared_ptr<SceneLoad>> loads_;
+    double accumulator_ = 0;
+};
+
+inline Scene& currentScene() { return Engine::current().scene(); }
+
+}  // namespace ink

@@ -1,0 +1,69 @@
+// Resources: templates (object trees authored as JSON), scene files, text and
+// data files under resources/, loaded by path ("Level/Level3", "TextAsset/Level").
+// A parsed template is cached and never changed; instantiating deep-copies it
+// and remaps the references inside the copy.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+#include "platform/object.h"
+
+namespace ink {
+
+class Scene;
+
+struct LoadResult {
+    const GameObject* root = nullptr;  // nullptr when the template could not be built
+    std::vector<std::string> errors;   // "file: path: what", one per problem
+    bool missing = false;              // the file does not exist (as opposed to broken)
+};
+
+class Resources {
+public:
+    explicit Resources(std::string root = INKGUARD_RESOURCES_DIR);
+    ~Resources();
+
+    const std::string& root() const { return root_; }
+    std::string filePath(const std::string& resourcePath) const;  // resources/<path>.json
+    bool exists(const std::string& resourcePath) const;
+
+    // A template by resource path; errors are logged once and kept in the result.
+    const LoadResult& loadTemplate(const std::string& resourcePath);
+    // A scene file under scenes/: its root objects, parented to a virtual root.
+    const LoadResult& loadSceneTemplate(const std::string& sceneName);
+    // A text resource: the file's text as authored.
+    std::optional<std::string> loadText(const std::string& resourcePath) const;
+    std::optional<Json> loadJson(const std::string& resourcePath, std::string* error = nullptr) const;
+
+    // Builds an object tree from an entry as templates and scenes author it.
+    LoadResult build(const Json& entry, const std::string& file);
+
+    void clearCache();
+
+private:
+    struct Builder;
+    std::string root_;
+    std::map<std::string, std::unique_ptr<GameObject>> built_;
+    std::map<std::string, LoadResult> results_;
+    std::vector<std::string> loading_;  // templates being built, to catch cycles
+};
+
+// The resources of the running engine.
+Resources& resources();
+
+// Deep copy of a tree; references inside it point into the copy, outside ones stay.
+std::unique_ptr<GameObject> cloneTree(const GameObject& source);
+// Copies a template or live tree into the scene (under parent, or as a root).
+GameObject* instantiate(const GameObject& source, Scene& scene, GameObject* parent = nullptr);
+GameObject* instantiate(const GameObject& source, Scene& scene, Vec3 position, Vec3 eulerAngles,
+                        GameObject* parent = nullptr);
+
+// Writes a tree back as an entry (every object and component field, flattened).
+Json serializeTree(const GameObject& root);
+
+}  // namespace ink

@@ -1,0 +1,80 @@
+// Timed routines: coroutines owned by a component that wait in scaled game
+// time, real time, for a condition or a frame. Written as
+//   Routine delayShowWin() { co_await waitSeconds(0.8f); ... }
+// and started with Component::startRoutine. They stop with their component.
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace ink {
+
+struct RoutineWait {
+    enum class Kind { None, NextFrame, ScaledSeconds, RealSeconds, Until };
+    Kind kind = Kind::None;
+    double seconds = 0;  // scaled: seconds left; real: the real time to wake at
+    std::function<bool()> condition;
+};
+
+class Routine {
+public:
+    struct promise_type {
+        RoutineWait wait;
+        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Routine() = default;
+    explicit Routine(Handle h) : handle_(h) {}
+    Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+    Routine& operator=(Routine&& o) noexcept {
+        if (this != &o) {
+            reset();
+            handle_ = std::exchange(o.handle_, {});
+        }
+        return *this;
+    }
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine() { reset(); }
+
+    Handle release() { return std::exchange(handle_, {}); }
+
+private:
+    void reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+    Handle handle_;
+};
+
+namespace detail {
+struct WaitAwaiter {
+    RoutineWait wait;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Routine::Handle h) { h.promise().wait = std::move(wait); }
+    void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+// Waits this many seconds of scaled game time (stands still while the time scale is 0).
+inline detail::WaitAwaiter waitSeconds(double seconds) {
+    return {{RoutineWait::Kind::ScaledSeconds, seconds, {}}};
+}
+// Waits this many seconds of real time, whatever the time scale.
+inline detail::WaitAwaiter waitRealSeconds(double seconds) {
+    return {{RoutineWait::Kind::RealSeconds, seconds, {}}};
+}
+// Waits until the condition holds; checked once a frame.
+inline detail::WaitAwaiter waitUntil(std::function<bool()> condition) {
+    return {{RoutineWait::Kind::Until, 0, std::move(condition)}};
+}
+inline detail::WaitAwaiter nextFrame() { return {{RoutineWait::Kind::NextFrame, 0, {}}}; }
+
+}  // namespace ink
