@@ -142,6 +142,23 @@ Json writeRef(const GameObject* target, const WriteContext& ctx) {
     return Json{{"ref", target->pathFrom(ctx.root)}};
 }
 
+bool invokeMethod(Component& target, std::string_view method, const Json& arg, std::string* why) {
+    const ComponentType* type = target.type();
+    std::string reason;
+    if (!type) {
+        reason = "component is not registered";
+    } else {
+        for (auto& m : type->fields.methods())
+            if (m.name == method) {
+                if (m.invoke(&target, arg, reason)) return true;
+                break;
+            }
+        if (reason.empty()) reason = type->name + " has no operation \"" + std::string(method) + "\"";
+    }
+    if (why) *why = reason;
+    return false;
+}
+
 std::string componentTypeName(const std::type_info& info) {
     if (auto* t = ComponentRegistry::instance().find(std::type_index(info))) return t->name;
     return info.name();

@@ -76,9 +76,44 @@ struct FieldInfo {
     std::function<void(void* dst, const void* src, const CopyContext&)> copy;
 };
 
+// An operation a template can call by name (buttons, animation events): no
+// argument, or one string, integer, number or boolean.
+struct MethodInfo {
+    std::string name;
+    std::function<bool(void* owner, const Json& arg, std::string& why)> invoke;
+};
+
 template <class Owner>
 class FieldList {
 public:
+    template <class C>
+    FieldList& method(std::string name, void (C::*fn)()) {
+        methods_.push_back({std::move(name), [fn](void* o, const Json&, std::string&) {
+                                (self<C>(o)->*fn)();
+                                return true;
+                            }});
+        return *this;
+    }
+    template <class C, class A>
+    FieldList& method(std::string name, void (C::*fn)(A)) {
+        using Arg = std::remove_cvref_t<A>;
+        methods_.push_back({std::move(name), [fn](void* o, const Json& j, std::string& why) {
+                                Arg value{};
+                                std::vector<std::string> errors;
+                                ReadContext ctx;
+                                ctx.errors = &errors;
+                                ctx.path = "argument";
+                                if (!FieldCodec<Arg>::read(value, j, ctx)) {
+                                    why = errors.empty() ? "bad argument" : errors.front();
+                                    return false;
+                                }
+                                (self<C>(o)->*fn)(value);
+                                return true;
+                            }});
+        return *this;
+    }
+    const std::vector<MethodInfo>& methods() const { return methods_; }
+
     template <class C, class V>
     FieldList& field(std::string name, V C::*member) {
         static_assert(std::is_base_of_v<C, Owner> || std::is_same_v<C, Owner> || std::is_base_of_v<Owner, C>);
@@ -109,6 +144,7 @@ private:
         return static_cast<C*>(static_cast<Owner*>(o));
     }
     std::vector<FieldInfo> fields_;
+    std::vector<MethodInfo> methods_;
 };
 
 using ComponentFields = FieldList<Component>;
@@ -308,6 +344,10 @@ struct FieldCodec<S> {
     static Json write(const S& v, const WriteContext& ctx) { return writeFields(list().fields(), &v, ctx); }
     static void copy(S& d, const S& s, const CopyContext& ctx) { copyFields(list().fields(), &d, &s, ctx); }
 };
+
+// Calls a registered operation of a component by name; false (with why) when
+// the type has no such operation or the argument does not fit.
+bool invokeMethod(Component& target, std::string_view method, const Json& arg, std::string* why = nullptr);
 
 // References: {"ref": "Path/To/Object"} or {"ref": "#id"}; null for none.
 bool readRefTarget(const Json& j, ReadContext& ctx, std::string& target);
