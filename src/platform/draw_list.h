@@ -81,6 +81,14 @@ public:
     static void describe(ComponentFields& f);
 };
 
+// Anything with a colour that fades and colour tracks can drive (sprites, images, texts).
+class ColorTarget {
+public:
+    virtual ~ColorTarget() = default;
+    virtual Color color() const = 0;
+    virtual void setColor(Color c) = 0;
+};
+
 // Text measuring for layout (SDL_ttf with DejaVu Sans; works without a window).
 Vec2 measureText(const std::string& utf8, const TextStyle& style, float maxWidth = 0);
 
