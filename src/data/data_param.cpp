@@ -1,0 +1,77 @@
+#include "data/data_param.h"
+
+#include "platform/log.h"
+#include "platform/resources.h"
+
+namespace ink {
+
+void DataParam::LoadInfoLevel() {
+    if (wwwLevel && !wwwLevel->empty() && *wwwLevel != "[]") {
+        JsonError err;
+        auto tree = parseJson(*wwwLevel, "downloaded level list", &err);
+        if (!tree) jsonError = true;
+        if (jsonError) {
+            log::error("====loi");
+            ReadFromLocal();
+        } else {
+            json = *tree;
+            log::error("====ko loi");
+            std::string why;
+            if (auto catalogue = CreateLevel::fromJson(json, &why)) {
+                createLevel = std::move(*catalogue);
+                loadDoneLevel = true;
+            } else {
+                // Well-formed but not a catalogue: the shipped list stays in charge.
+                log::error(why);
+                ReadFromLocal();
+            }
+        }
+    } else {
+        ReadFromLocal();
+    }
+    log::error("verrsion:" + createLevel.version);
+}
+
+void DataParam::ReadFromLocal() {
+    path = "Level";
+    textAsset = resources().loadText("TextAsset/" + path);
+    if (!textAsset) return;
+    if (!textAsset->empty() && *textAsset != "[]") {
+        JsonError err;
+        std::string why;
+        auto tree = parseJson(*textAsset, "TextAsset/Level", &err);
+        if (!tree) {
+            log::error(err.message);
+        } else if (auto catalogue = CreateLevel::fromJson(*tree, &why)) {
+            createLevel = std::move(*catalogue);
+        } else {
+            log::error("TextAsset/Level: " + why);
+        }
+    }
+    createLevel.version = std::string("ver") + INKGUARD_VERSION;
+    loadDoneLevel = true;
+    log::error("=======Load info level from local");
+}
+
+void DataParam::ResetForNewRun() {
+    opengamebegin = false;
+    canNotDraw = true;
+    playSoundWin = playSoundLose = false;
+    beginShowInter = lastShowInter = Clock::now();
+    countShowInter = countShowVideo = levelHintOrSkip = countHint = 0;
+    countTimeResult = countLoseLevel = 0;
+    IQ = 200;
+    timeDelayShowAds = 30;
+    warningInternetRunTime = false;
+    playSoundEmojiForLose = false;
+    path.clear();
+    textAsset.reset();
+    json = Json();
+    createLevel = CreateLevel();
+    wwwLevel.reset();
+    jsonError = false;
+    canshowopenadsafterchangeapp = false;
+    loadDoneLevel = false;
+}
+
+}  // namespace ink
