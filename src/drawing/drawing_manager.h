@@ -1,0 +1,105 @@
+// DrawingManager: turns the finger's movement into a stroke. A pointer object
+// pulled by a target joint follows the finger; samples become a visible line and
+// a live collider; when the finger lifts the stroke becomes a body with a mass
+// that follows its length, and the end of drawing starts the level.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/object.h"
+#include "platform/registry.h"
+
+namespace ink {
+
+class LineRenderer;
+class EdgeCollider2D;
+class PolygonCollider2D;
+class Rigidbody2D;
+class TargetJoint2D;
+class CircleCollider2D;
+class Collider2D;
+
+struct PhysicsMaterial2D;
+
+class DrawingManager : public Component {
+public:
+    enum class ColliderTypeChoices : int { Polygon_Collider = 0, Edge_Collider = 1 };
+    enum class overlapHandlingChoices : int { Follow_The_Edge = 0, Cut_After_Collision = 1, None = 2 };
+
+    Ref<LineRenderer> pathLineRenderer;
+    Ref<EdgeCollider2D> pathEdgeCollider;
+    Ref<PolygonCollider2D> pathPolygonCollider;
+    Ref<Rigidbody2D> pathRigidbody;
+    int posCount = 0;
+    static inline int cloneNumber = 0;
+    float colliderAngle = 0;
+    std::vector<Vec2> newVerticies;
+    std::vector<Vec2> newVerticies2;
+    std::vector<Vec2> newVerticies_;
+    Ref<GameObject> path;  // stroke template
+    Ref<GameObject> massCenter;
+    Ref<GameObject> mousePointer;
+    Ref<GameObject> massCenterClone;
+    Ref<GameObject> clone;
+    Vec2 centerOfMass;
+    int centerOfMassCount = 0;
+    Ref<Collider2D> hit;
+    Ref<Collider2D> mouseRay;
+    unsigned layerMask = ~0u;
+    bool mouseHit = false;
+    bool canDraw = true;
+    Color colorStart{0.08f, 0.09f, 0.16f, 1};
+    Color colorEnd{0.08f, 0.09f, 0.16f, 1};
+    float friction = 0.4f;     // the stroke's physics material
+    float bounciness = 0;
+    float widthStart = 0.12f;
+    float widthEnd = 0.1f;
+    float offsetX = 0, offsetY = 0;
+    float verticesDistance = 0.1f;
+    bool fixedPosition = false;
+    bool isPermanent = false;
+    float lifeTime = 0;
+    ColliderTypeChoices colliderType = ColliderTypeChoices::Polygon_Collider;
+    bool showMassCenter = false;
+    int massCenterPrecision = 4;
+    bool dynamicMass = true;
+    float massScale = 0.5f;
+    float gravityScale = 1;
+    overlapHandlingChoices overlapHandling = overlapHandlingChoices::Follow_The_Edge;
+    bool freezeWhileDrawing = false;
+    std::string tagCantDraw;
+    std::vector<std::string> tagsCantdraw;
+    float lenghLimit = 0;
+    float lineLength = 0;
+    bool useCombinedClick = false;
+    int combinedKey = 0;
+    Ref<TargetJoint2D> targetJoin;
+    Ref<CircleCollider2D> collider;
+    Vec2 posCam;
+    Vec2 temp;
+    Vec2 mouse;
+    Touch touch;
+
+    static void describe(ComponentFields& f);
+
+    void start() override;
+    void OnUpdate();
+    void DownFunc();
+    void DragFunc();
+    void DrawVisibleLine();
+    void StarPrefab();
+    void EndDrawing();
+    void UpFunc() { EndDrawing(); }
+    void CalculatesPrevCenterOfMassAndMass(int n);
+
+    // The closed outline of a stroke `width` wide: input points plus one trailing sentinel.
+    void BuildOutline();
+};
+
+std::span<const char* const> enumNames(DrawingManager::ColliderTypeChoices);
+std::span<const char* const> enumNames(DrawingManager::overlapHandlingChoices);
+
+}  // namespace ink

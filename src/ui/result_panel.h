@@ -1,0 +1,57 @@
+// The end of an attempt on screen: the countdown display, the gameplay panel's
+// animation end events with the waits that follow, and the result panel.
+#pragma once
+
+#include <string>
+
+#include "ui/ui_properties.h"
+
+namespace ink {
+
+class ClipAnimator;
+class GameController;
+
+class CountTimeResult : public Component {
+public:
+    Ref<ClipAnimator> anim;
+    Ref<Text> timeText;
+
+    static void describe(ComponentFields& f);
+    void OpenMe();
+    void PlayMe();
+    void CloseMe();
+};
+
+class GamePlayPanel : public Component {
+public:
+    Ref<GameController> gameController;
+
+    static void describe(ComponentFields& f);
+    void start() override;
+    void EventEndOn();
+    void EventEndOff();
+
+private:
+    Routine delayShowWin();
+    Routine delayShowLose();
+};
+
+class ResultPanel : public PopUpProperties {
+public:
+    Ref<GameController> gameController;
+    Ref<GameObject> btnNext;
+    Ref<GameObject> btnSkip;
+    Ref<GameObject> moreGamePanel;
+    Ref<GameObject> moreGameObj;
+    Ref<TextNeedTranslate> iqText;
+
+    static void describe(ComponentFields& f);
+    using PopUpProperties::OpenMe;
+    void OpenMe() override;
+    void BtnNext();
+    void BtnReplay();
+    void BtnSelectLevel();
+    void BtnSkip(std::string name);
+};
+
+}  // namespace ink

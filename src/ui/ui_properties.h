@@ -1,0 +1,88 @@
+// The panel framework: UIProperties (base of both scene controllers: camera and
+// canvas fitting, the shared pop-ups), PopUpProperties (base of every pop-up),
+// TextNeedTranslate (a translated label carrying a number) and the no-internet warning.
+#pragma once
+
+#include <string>
+
+#include "platform/object.h"
+#include "platform/registry.h"
+
+namespace ink {
+
+class Camera;
+class CanvasScaler;
+class RectTransform;
+class Text;
+class Localize;
+class Datacontroller;
+class MusicController;
+class ManagerLevel;
+class WarningInterNetPanel;
+class RatingManager;
+class SettingPopUp;
+class RemoveAdsPopUp;
+class HelpPanel;
+
+class PopUpProperties : public Component {
+public:
+    Vec2 scale{1.005f, 1.005f};
+    Ref<RectTransform> rect;
+    Ref<Datacontroller> dataController;
+    Ref<MusicController> musicController;
+
+    static void describe(ComponentFields& f);
+
+    void SetRect(bool setRect);
+    virtual void OpenMe();
+    virtual void OpenMe(const std::string& desText);
+    virtual void OpenMe(int index);
+    virtual void EndEvent();
+    virtual void CloseMe();
+};
+
+class WarningInterNetPanel : public PopUpProperties {
+public:
+    static void describe(ComponentFields& f);
+    void CloseMe() override;
+};
+
+class TextNeedTranslate : public Component {
+public:
+    Ref<Text> text;
+    Ref<Localize> localize;
+
+    static void describe(ComponentFields& f);
+    // Sets the label's term, then replaces "xx" in the translated text with the number.
+    void SetTermWithNumber(const std::string& term, int number);
+    void SetTerm(const std::string& term);
+};
+
+class UIProperties : public Component {
+public:
+    Ref<ManagerLevel> selectLevel;
+    Ref<WarningInterNetPanel> warningInternetPanel;
+    Ref<RatingManager> ratePanel;
+    Ref<GameObject> parentPopUp;
+    Ref<SettingPopUp> settingPanel;
+    int typeScreen = 0;
+    Ref<Camera> cam;
+    Ref<CanvasScaler> canvasScaler;
+    Ref<RemoveAdsPopUp> removeAdsPopup;
+    Ref<HelpPanel> helpPanel;
+
+    static void describe(ComponentFields& f);
+
+    void SetCanvas();
+    int CheckScreen();
+    void ShowHelpPanel();
+    void ShowRemoveAdsPanel();
+    void ShowSettingPanel();
+    void ShowSelectLevel();
+    void ShowRatePanel();
+    bool CheckInterNet();
+    void ShowWarningInternetPanel();
+    void ActiveRunTimeWarningInternet();
+};
+
+}  // namespace ink
