@@ -116,6 +116,11 @@ struct FlatObjectReader : nlohmann::json_sax<Json> {
     }
 };
 
+// Addresses may carry keys in their query; the log gets the rest.
+std::string addressForLog(const std::string& url) {
+    return url.substr(0, url.find_first_of("?#"));
+}
+
 }  // namespace
 
 std::optional<RemoteValues> parseRemoteValues(std::string_view text, std::string_view sourceName,
@@ -257,7 +262,7 @@ void RemoteConfigKit::finishFetch(KitTask& task, const std::string& url, const H
     if (!response.ok()) {
         why = response.error.empty() ? "HTTP status " + std::to_string(response.status) : response.error;
         lastFailure_ = response.status == 429 ? FetchFailure::Throttled : FetchFailure::Error;
-    } else if (auto values = parseRemoteValues(response.body, url, &why)) {
+    } else if (auto values = parseRemoteValues(response.body, "response", &why)) {
         fetched_ = std::move(*values);
         haveFetched_ = true;
         fetchedUnactivated_ = true;
@@ -271,7 +276,8 @@ void RemoteConfigKit::finishFetch(KitTask& task, const std::string& url, const H
         lastFailure_ = FetchFailure::Error;
     }
     lastStatus_ = FetchStatus::Failure;
-    log::error("remote config: fetch of " + url + " failed: " + why + "; keeping the previous values");
+    log::error("remote config: fetch of " + addressForLog(url) + " failed: " + why +
+               "; keeping the previous values");
     task.finish(TaskState::Faulted, why);
 }
 
