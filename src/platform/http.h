@@ -6,13 +6,19 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ink {
 
 struct HttpOptions {
     size_t maxBodyBytes = 8u << 20;  // larger bodies are refused
-    double timeoutSeconds = 10;
+    double timeoutSeconds = 10;      // for the whole request, redirects included
+    int maxRedirects = 5;
+    // When set, the only certificate authorities trusted for https (a PEM file);
+    // otherwise the system's.
+    std::string trustedCertFile;
 };
 
 struct HttpResponse {
@@ -23,20 +29,39 @@ struct HttpResponse {
 };
 
 class HttpRequest {
-public:
+  public:
     bool isDone() const { return done_.load(std::memory_order_acquire); }
     // Only meaningful once isDone().
     const HttpResponse& response() const { return response_; }
     const std::string& url() const { return url_; }
 
-private:
+  private:
     friend std::shared_ptr<HttpRequest> httpGet(const std::string& url, const HttpOptions& options);
+    friend class HttpWorkers;
+    void finish(HttpResponse response) {
+        response_ = std::move(response);
+        done_.store(true, std::memory_order_release);
+    }
     std::string url_;
+    HttpOptions options_;
     HttpResponse response_;
     std::atomic<bool> done_{false};
 };
 
-// Starts a GET of an http:// or https:// address; any other scheme fails at once.
+// Starts a GET of an http:// or https:// address; any other scheme, or a malformed
+// address, fails at once (isDone() is already true).
 std::shared_ptr<HttpRequest> httpGet(const std::string& url, const HttpOptions& options = {});
+
+// An http(s) address split for a request.
+struct HttpUrl {
+    std::string scheme;  // "http" or "https"
+    std::string host;    // without brackets for IPv6
+    int port = 0;        // the scheme's default when the address names none
+    std::string target;  // path and query, at least "/"; bytes outside ASCII percent-encoded
+};
+
+// Splits an address; nullopt with `error` filled for another scheme, user names,
+// white space or control characters, a bad host or port.
+std::optional<HttpUrl> parseHttpUrl(std::string_view url, std::string* error = nullptr);
 
 }  // namespace ink

@@ -1,0 +1,17 @@
+// One medium-impact pulse for game feedback, through SDL's haptic support where
+// the device has a rumble motor, and nothing elsewhere. Pulses are counted, and
+// only counted while the device services are in Recorded mode.
+#pragma once
+
+namespace ink {
+
+class Haptics {
+  public:
+    static void pulseMedium();
+    static int pulseCount();  // pulses asked for since start or the last reset
+    static void resetPulseCount();
+    // Closes the haptic device; call before SDL_Quit.
+    static void shutdown();
+};
+
+}  // namespace ink
