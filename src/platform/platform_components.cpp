@@ -1,12 +1,14 @@
 #include "platform/platform_components.h"
 
 #include "platform/localization.h"
+#include "platform/ui_components.h"
 
 namespace ink {
 
 void registerPlatformComponents() {
     // Each module adds its component types here.
     registerLocalizationComponents();
+    registerUiComponents();
 }
 
 }  // namespace ink

@@ -1,0 +1,29 @@
+#include "platform/ui_components.h"
+
+#include "platform/ui_button.h"
+#include "platform/ui_canvas.h"
+#include "platform/ui_image.h"
+#include "platform/ui_input_field.h"
+#include "platform/ui_list_view.h"
+#include "platform/ui_scroll_view.h"
+#include "platform/ui_text.h"
+
+namespace ink {
+
+void registerUiComponents() {
+    auto& r = ComponentRegistry::instance();
+    r.add<RectTransform>("RectTransform");
+    r.add<Canvas>("Canvas");
+    r.add<CanvasScaler>("CanvasScaler");
+    r.add<CanvasGroup>("CanvasGroup");
+    r.add<RectMask>("RectMask");
+    r.add<Shadow>("Shadow");
+    r.add<Image>("Image");
+    r.add<Text>("Text");
+    r.add<Button>("Button");
+    r.add<InputField>("InputField");
+    r.add<ScrollRect>("ScrollRect");
+    r.add<ListView>("ListView");
+}
+
+}  // namespace ink
