@@ -1,0 +1,58 @@
+// Datacontroller: the persistent data controller. It lives for the whole run,
+// loads the player's record when created, keeps it for everybody, writes it
+// when the app loses focus, and downloads the level list at start.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "data/save_data.h"
+#include "platform/http.h"
+#include "platform/object.h"
+
+namespace ink {
+
+class Datacontroller : public Component {
+public:
+    // Scene data (developer flags, addresses, kit keys); a settings file can override them.
+    bool debug = false;
+    bool anUI = false;
+    bool anAds = false;
+    bool nutTest = false;
+    ink::SaveData saveData;
+    static inline Datacontroller* instance = nullptr;
+    std::string urlMoreGame;
+    std::string urlLevel;
+    std::string devAndroid;
+    std::string devkeyIos;
+    std::string urlLevelAndroid;
+    std::string urlLevelIOS;
+    std::string appIDIos;
+    std::shared_ptr<HttpRequest> wwwLevel;
+    std::string strDataLoadPref;
+    std::string urlAdroid;
+    std::string urlIos;
+    std::string tempsaveData;
+
+    static void describe(ComponentFields& f);
+
+    void awake() override;
+    void start() override;
+    void onDestroy() override;
+    void onApplicationFocus(bool focused) override;
+
+    void LoadAllData();
+    void LoadData(const std::optional<std::string>& value);
+    void ReadPlayer(const std::optional<std::string>& value);
+    void SetSaveTemp();
+    void SaveData();
+
+    // Where an unreadable stored record is kept, so nothing the player had is lost.
+    static constexpr const char* kUnreadableRecordKey = "savedata.unreadable";
+
+private:
+    Routine WaitForRequestLevel(std::shared_ptr<HttpRequest> request);
+    bool duplicate_ = false;
+};
+
+}  // namespace ink
