@@ -1,5 +1,6 @@
 #include "platform/platform_components.h"
 
+#include "platform/audio.h"
 #include "platform/localization.h"
 #include "platform/ui_components.h"
 
@@ -8,6 +9,7 @@ namespace ink {
 void registerPlatformComponents() {
     // Each module adds its component types here.
     registerLocalizationComponents();
+    registerAudioComponents();
     registerUiComponents();
 }
 
