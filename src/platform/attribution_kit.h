@@ -22,7 +22,7 @@ class AttributionListener {
 class AttributionKit {
   public:
     // What the local kit reports for every install: nobody referred it.
-    static constexpr const char* kOrganicConversion = R"({"status":"organic","is_first_launch":"true"})";
+    static constexpr const char* kOrganicConversion = R"({"status":"organic"})";
 
     AttributionKit() = default;
     explicit AttributionKit(const std::string& dataDir) { openJournal(dataDir); }

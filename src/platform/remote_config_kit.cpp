@@ -167,9 +167,8 @@ void RemoteConfigKit::start(const std::string& dataDir) {
     active_.clear();
     if (!std::filesystem::exists(storePath_)) return;
     auto text = readTextFile(storePath_);
-    std::string error;
+    std::string error = storePath_ + ": cannot read file";
     auto stored = text ? parseRemoteValues(*text, storePath_, &error) : std::nullopt;
-    if (!text) error = storePath_ + ": cannot read file";
     if (!stored) {
         // Only a cache of the server's values: the next activation rewrites it.
         log::error("remote config: " + error + "; starting from the defaults");
