@@ -15,8 +15,8 @@ namespace ink {
 
 struct DrawVertex {
     Vec2 position;  // pixels
-    Color color;
-    Vec2 uv;  // texture coordinates, when the batch has a texture
+    Color color;    // straight (not premultiplied) alpha
+    Vec2 uv;        // texture coordinates 0..1, when the batch has a texture
 };
 
 // A picture loaded from PNG bytes (downloaded icons); 0 is none.
@@ -26,7 +26,9 @@ struct PixelRect {
     float x = 0, y = 0, w = 0, h = 0;
 };
 
+// Start is the left or the top of the box, End the right or the bottom.
 enum class TextAlign { Start, Center, End };
+std::span<const char* const> enumNames(TextAlign);
 
 struct TextStyle {
     float sizePx = 24;
@@ -34,7 +36,7 @@ struct TextStyle {
     TextAlign horizontal = TextAlign::Center;
     TextAlign vertical = TextAlign::Center;
     bool bold = false;
-    bool wrap = true;
+    bool wrap = true;  // break lines at the box width (a box of width 0 never wraps)
     float outlinePx = 0;
     Color outlineColor{0, 0, 0, 1};
 };
@@ -50,8 +52,10 @@ struct DrawItem {
 };
 
 class DrawList {
-public:
+  public:
     void triangles(std::span<const DrawVertex> vertices, TextureId texture = 0);
+    // Room for `count` vertices (a multiple of three) at the end of the list, to fill in place.
+    DrawVertex* appendTriangles(size_t count, TextureId texture = 0);
     void text(std::string utf8, PixelRect box, const TextStyle& style);
     void pushClip(PixelRect rect);
     void popClip();
@@ -59,7 +63,7 @@ public:
     const std::vector<DrawItem>& items() const { return items_; }
     size_t vertexCount() const;
 
-private:
+  private:
     std::vector<DrawItem> items_;
 };
 
@@ -71,25 +75,39 @@ struct RenderView {
 };
 
 // Base of everything drawn: world renderers in sorting layer and order, and
-// screen-space overlays (canvases) after the world.
+// screen-space overlays (canvases) after the world. While enabled a drawable is
+// on the render pass's list, so a subclass that overrides onEnable or onDisable
+// calls Drawable's too.
 class Drawable : public Component {
-public:
+  public:
+    ~Drawable() override;
+
     std::string sortingLayer = "Default";
     int orderInLayer = 0;
+    // World drawables get the camera's view; screen-space ones an identity pixel view.
     virtual void draw(DrawList& out, const RenderView& view) = 0;
     virtual bool screenSpace() const { return false; }
+    void onEnable() override;
+    void onDisable() override;
     static void describe(ComponentFields& f);
+
+    // Every enabled drawable of every scene, in the order they were enabled.
+    static const std::vector<Drawable*>& enabledDrawables();
+
+  private:
+    bool listed_ = false;
 };
 
 // Anything with a colour that fades and colour tracks can drive (sprites, images, texts).
 class ColorTarget {
-public:
+  public:
     virtual ~ColorTarget() = default;
     virtual Color color() const = 0;
     virtual void setColor(Color c) = 0;
 };
 
-// Text measuring for layout (SDL_ttf with DejaVu Sans; works without a window).
+// The pixel size of laid-out text, lines broken at maxWidth when it is above 0 and
+// the style wraps (SDL_ttf with DejaVu Sans; works without a window).
 Vec2 measureText(const std::string& utf8, const TextStyle& style, float maxWidth = 0);
 
 }  // namespace ink

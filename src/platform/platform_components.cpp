@@ -2,6 +2,7 @@
 
 #include "platform/audio.h"
 #include "platform/localization.h"
+#include "platform/renderer.h"
 #include "platform/ui_components.h"
 
 namespace ink {
@@ -10,6 +11,7 @@ void registerPlatformComponents() {
     // Each module adds its component types here.
     registerLocalizationComponents();
     registerAudioComponents();
+    registerRenderComponents();
     registerUiComponents();
 }
 

@@ -1,0 +1,188 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include "platform/log.h"
+#include "platform/renderer.h"
+
+namespace ink {
+
+namespace {
+
+// The game never sees a frame longer than this, however long the real one took.
+constexpr float kMaxFrameSeconds = 0.1f;
+// Without vsync, frames are paced to this.
+constexpr double kPacedFrameSeconds = 1.0 / 60.0;
+
+class Window {
+  public:
+    Window(Engine& engine, const WindowOptions& options) : engine_(engine) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            log::error(std::string("window: no video: ") + SDL_GetError());
+            return;
+        }
+        videoStarted_ = true;
+        int w = options.width, h = options.height;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
+            // Keep the shape, but leave room for the title bar.
+            double fit =
+                std::min({1.0, (usable.h - 40) / static_cast<double>(h), usable.w / static_cast<double>(w)});
+            if (fit > 0.2) w = static_cast<int>(w * fit), h = static_cast<int>(h * fit);
+        }
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                   h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            log::error(std::string("window: cannot open: ") + SDL_GetError());
+            return;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            log::error(std::string("window: no renderer: ") + SDL_GetError());
+            return;
+        }
+        SDL_RendererInfo info;
+        vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+        backend_ = std::make_unique<SdlRenderBackend>(renderer_);
+        refreshScreen();
+    }
+
+    ~Window() {
+        backend_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool ok() const { return backend_ != nullptr; }
+
+    int run() {
+        engine_.onFrameStart = [this] { pollEvents(); };
+        Uint64 last = SDL_GetPerformanceCounter();
+        const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
+        while (!engine_.quitRequested) {
+            Uint64 now = SDL_GetPerformanceCounter();
+            double real = static_cast<double>(now - last) / tick;
+            last = now;
+            engine_.frame(std::min(static_cast<float>(real), kMaxFrameSeconds));
+            if (engine_.quitRequested) break;
+            refreshScreen();
+            Color clear = buildFrame(engine_.scene(), engine_.screen, list_);
+            backend_->render(list_, clear);
+            SDL_RenderPresent(renderer_);
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / tick;
+            // Vsync paces the loop; without it (or while hidden) sleep instead of spinning.
+            if ((!vsync_ || hidden_) && spent < kPacedFrameSeconds)
+                SDL_Delay(static_cast<Uint32>((kPacedFrameSeconds - spent) * 1000));
+        }
+        engine_.onFrameStart = nullptr;
+        return 0;
+    }
+
+  private:
+    // Drawing happens at the drawable size, which is larger than the window on high-DPI screens.
+    void refreshScreen() {
+        int pw = 0, ph = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;
+        pixelsPerPoint_ = {static_cast<float>(pw) / static_cast<float>(ww),
+                           static_cast<float>(ph) / static_cast<float>(wh)};
+        engine_.screen.width = pw;
+        engine_.screen.height = ph;
+        float ddpi = 0;
+        if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) != 0 || ddpi <= 0)
+            ddpi = 96;
+        engine_.screen.dpi = ddpi * pixelsPerPoint_.y;
+    }
+
+    // Window points (origin top left) to screen pixels (origin bottom left), as touches report them.
+    Vec2 toScreen(int x, int y) const {
+        return {static_cast<float>(x) * pixelsPerPoint_.x,
+                static_cast<float>(engine_.screen.height) - static_cast<float>(y) * pixelsPerPoint_.y};
+    }
+
+    void pollEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    // Saving happens on focus loss, so closing must pass through it.
+                    engine_.setApplicationFocus(false);
+                    engine_.quitRequested = true;
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT)
+                        engine_.input.push({InputEvent::Kind::PointerDown, toScreen(e.button.x, e.button.y)});
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT)
+                        engine_.input.push({InputEvent::Kind::PointerUp, toScreen(e.button.x, e.button.y)});
+                    break;
+                case SDL_MOUSEMOTION:
+                    engine_.input.push({InputEvent::Kind::PointerMove, toScreen(e.motion.x, e.motion.y)});
+                    break;
+                case SDL_KEYDOWN:
+                    if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen();
+                    engine_.input.push({InputEvent::Kind::KeyDown, {}, e.key.keysym.sym});
+                    break;
+                case SDL_KEYUP:
+                    engine_.input.push({InputEvent::Kind::KeyUp, {}, e.key.keysym.sym});
+                    break;
+                case SDL_WINDOWEVENT:
+                    windowEvent(e.window.event);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    void windowEvent(Uint8 event) {
+        switch (event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                engine_.setApplicationFocus(true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                engine_.setApplicationFocus(false);
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                hidden_ = true;
+                engine_.setApplicationPause(true);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                if (hidden_) engine_.setApplicationPause(false);
+                hidden_ = false;
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                refreshScreen();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void toggleFullscreen() {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    Engine& engine_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlRenderBackend> backend_;
+    DrawList list_;
+    Vec2 pixelsPerPoint_{1, 1};
+    bool videoStarted_ = false, vsync_ = false, hidden_ = false;
+};
+
+}  // namespace
+
+int runWindow(Engine& engine, const WindowOptions& options) {
+    Window window(engine, options);
+    if (!window.ok()) return 1;
+    return window.run();
+}
+
+}  // namespace ink
