@@ -1,0 +1,8 @@
+// Registers the animation components: ClipAnimator, SkeletonAnimation, SkeletonGraphic.
+#pragma once
+
+namespace ink {
+
+void registerAnimationComponents();
+
+}  // namespace ink
