@@ -1,14 +1,20 @@
 // EventController: every analytics event the game sends, one static operation
 // each, and the start-up that checks the kit and reads the remote configuration.
+// QuorvaleObjectScript starts the attribution kit.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/attribution_kit.h"
 #include "platform/object.h"
+#include "platform/ref.h"
 #include "platform/registry.h"
 
 namespace ink {
+
+class KitTask;
+class RemoteConfigKit;
 
 struct RemoteDefaultInfo {
     std::string key;
@@ -16,17 +22,43 @@ struct RemoteDefaultInfo {
     static void describe(FieldList<RemoteDefaultInfo>& f);
 };
 
+class QuorvaleObjectScript : public Component, public AttributionListener {
+public:
+    std::string devKey;  // never logged
+    std::string appID;
+    bool isDebug = false;
+    bool getConversionData = false;
+
+    static void describe(ComponentFields& f);
+    // Copies the key and app id from the data controller, then inits and starts the kit.
+    void Init();
+
+    void conversionDataReceived(const std::string& data) override;
+    void conversionDataFailed(const std::string& error) override;
+    void appOpenAttributionReceived(const std::string& data) override;
+    void appOpenAttributionFailed(const std::string& error) override;
+};
+
 class EventController : public Component {
 public:
     static inline bool morvantaInitDone = false;
     static inline std::string nameTempParam;
+    // Order matters: [0] the interstitial delay in seconds, [1] the internet warning switch.
     std::vector<RemoteDefaultInfo> remoteDefault;
+    // Started once per run when this controller first starts (the attribution kit is not running yet).
+    Ref<QuorvaleObjectScript> quorvale;
+    RemoteConfigKit* app = nullptr;  // set once the dependency check succeeds
+
+    // Settings: the remote configuration address, and a dependency status other than "Available"
+    // to run as if the kit were unusable.
+    static constexpr const char* kRemoteConfigUrlSetting = "EventController.remoteConfigUrl";
+    static constexpr const char* kDependencyStatusSetting = "EventController.dependencyStatus";
 
     static void describe(ComponentFields& f);
     void start() override;
     void InitRemoteConfig();
     void FetchDataAsync();
-    void FetchComplete();
+    void FetchComplete(const KitTask& fetchTask);
 
     static std::string ZeroFill(int value);
 
@@ -55,6 +87,10 @@ public:
     static void AF_VIDEO_DISPLAYED();
     static void SHOW_INTER_QUORVALE(int value);
     static void SHOW_VIDEO_QUORVALE(int value);
+
+private:
+    Routine startUp();
+    Routine waitForFetch(std::shared_ptr<KitTask> task);
 };
 
 }  // namespace ink

@@ -2,6 +2,11 @@
 
 namespace ink {
 
+namespace {
+// Template numbers and level numbers are small; anything bigger is a broken list.
+constexpr unsigned long long kMaxNumber = 1000000;
+}  // namespace
+
 void CreateLevel::InfoCreateLevel::describe(FieldList<InfoCreateLevel>& f) {
     f.field("level", &InfoCreateLevel::level).field("prefab", &InfoCreateLevel::prefab);
 }
@@ -23,7 +28,6 @@ std::optional<CreateLevel> CreateLevel::fromJson(const Json& j, std::string* why
     };
     if (!j.is_object()) return fail("level list: expected an object, found " + jsonTypeName(j));
     if (!j.contains("info") || !j["info"].is_array()) return fail("level list: expected an \"info\" array");
-    if (j["info"].empty()) return fail("level list: \"info\" has no entries");
     if (j.contains("version") && !j["version"].is_string()) return fail("level list: version: expected a string");
     CreateLevel catalogue;
     if (j.contains("version")) catalogue.version = j["version"].get<std::string>();
@@ -34,10 +38,11 @@ std::optional<CreateLevel> CreateLevel::fromJson(const Json& j, std::string* why
         if (!e.is_object() || !e.contains("prefab") || !e["prefab"].is_number_integer())
             return fail(where + ": expected an entry with an integer \"prefab\"");
         if (e.contains("level") && !e["level"].is_number_integer()) return fail(where + ".level: expected an integer");
-        long long prefab = e["prefab"].get<long long>();
-        if (prefab < 0 || prefab > 1000000) return fail(where + ".prefab: out of range");
+        auto inRange = [](const Json& n) { return n.is_number_unsigned() && n.get<unsigned long long>() <= kMaxNumber; };
+        if (!inRange(e["prefab"])) return fail(where + ".prefab: out of range");
+        if (e.contains("level") && !inRange(e["level"])) return fail(where + ".level: out of range");
         InfoCreateLevel entry;
-        entry.prefab = static_cast<int>(prefab);
+        entry.prefab = e["prefab"].get<int>();
         entry.level = e.contains("level") ? e["level"].get<int>() : static_cast<int>(i) + 1;
         catalogue.info.push_back(entry);
     }

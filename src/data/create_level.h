@@ -28,9 +28,9 @@ struct CreateLevel {
     std::string templatePath(int position) const;
     std::string toJson() const;
 
-    // Strict reading: an object whose `info` is an array of entries with integer
-    // `prefab` (and `level`), at least one entry, and an optional string `version`.
-    // Anything else is refused with a reason, so a bad download never replaces a good list.
+    // Strict reading: an object whose `info` is an array of entries with an integer
+    // `prefab` (and `level`), and an optional string `version`. Anything else is
+    // refused with a reason, so a bad download never replaces a good list.
     static std::optional<CreateLevel> fromJson(const Json& j, std::string* why = nullptr);
 };
 

@@ -14,15 +14,21 @@ void DataParam::LoadInfoLevel() {
             log::error("====loi");
             ReadFromLocal();
         } else {
-            json = *tree;
+            // Moved, not copied: a copy of a hostile, deeply nested tree would recurse.
+            json = std::move(*tree);
             log::error("====ko loi");
             std::string why;
-            if (auto catalogue = CreateLevel::fromJson(json, &why)) {
+            auto catalogue = CreateLevel::fromJson(json, &why);
+            if (catalogue && catalogue->info.empty()) {
+                catalogue.reset();
+                why = "level list: \"info\" has no entries";
+            }
+            if (catalogue) {
                 createLevel = std::move(*catalogue);
                 loadDoneLevel = true;
             } else {
                 // Well-formed but not a catalogue: the shipped list stays in charge.
-                log::error(why);
+                log::error("downloaded " + why + "; using the shipped list");
                 ReadFromLocal();
             }
         }
@@ -35,7 +41,10 @@ void DataParam::LoadInfoLevel() {
 void DataParam::ReadFromLocal() {
     path = "Level";
     textAsset = resources().loadText("TextAsset/" + path);
-    if (!textAsset) return;
+    if (!textAsset) {
+        log::error("TextAsset/" + path + ": the shipped level list is missing; no levels");
+        return;
+    }
     if (!textAsset->empty() && *textAsset != "[]") {
         JsonError err;
         std::string why;

@@ -1,9 +1,13 @@
 #include "data/datacontroller.h"
 
+#include <utility>
+
 #include "data/data_param.h"
 #include "platform/data_folder.h"
+#include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/settings.h"
 
 namespace ink {
 
@@ -22,23 +26,54 @@ void Datacontroller::describe(ComponentFields& f) {
         .field("urlIos", &Datacontroller::urlIos);
 }
 
+namespace {
+
+// Scene-data fields a settings file may override, by field name after kSettingsPrefix.
+constexpr std::pair<const char*, bool Datacontroller::*> kFlagSettings[] = {
+    {"debug", &Datacontroller::debug},
+    {"anUI", &Datacontroller::anUI},
+    {"anAds", &Datacontroller::anAds},
+    {"nutTest", &Datacontroller::nutTest},
+};
+constexpr std::pair<const char*, std::string Datacontroller::*> kTextSettings[] = {
+    {"urlMoreGame", &Datacontroller::urlMoreGame},
+    {"devAndroid", &Datacontroller::devAndroid},
+    {"devkeyIos", &Datacontroller::devkeyIos},
+    {"urlLevelAndroid", &Datacontroller::urlLevelAndroid},
+    {"urlLevelIOS", &Datacontroller::urlLevelIOS},
+    {"appIDIos", &Datacontroller::appIDIos},
+    {"urlAdroid", &Datacontroller::urlAdroid},
+    {"urlIos", &Datacontroller::urlIos},
+};
+
+GameObject* rootOf(GameObject* o) {
+    while (o->parent()) o = o->parent();
+    return o;
+}
+
+}  // namespace
+
 void Datacontroller::awake() {
     if (instance && instance != this && instance->isLive()) {
         // A second copy (its scene loaded again): the first keeps serving.
-        duplicate_ = true;
-        currentScene().destroyImmediate(gameObject());
+        gameObject()->scene()->destroyImmediate(gameObject());
         return;
     }
+    applySettingsOverrides();
+    Device::setTargetFrameRate(300);
     log::setEnabled(debug);
+    Device::setMultiTouchEnabled(false);
+    // Numbers everywhere (remote values among them) read and write with a decimal point.
+    Device::setCulture("en-us");
     instance = this;
-    Engine::current().keepOnLoad(gameObject());
+    Engine::current().keepOnLoad(rootOf(gameObject()));
     LoadAllData();
     urlLevel = urlLevelAndroid;
-    if (!urlLevel.empty()) wwwLevel = httpGet(urlLevel);
 }
 
 void Datacontroller::start() {
-    if (wwwLevel) startRoutine(WaitForRequestLevel(wwwLevel));
+    wwwLevel = httpGet(urlLevel);
+    startRoutine(WaitForRequestLevel(wwwLevel));
 }
 
 void Datacontroller::onDestroy() {
@@ -47,6 +82,11 @@ void Datacontroller::onDestroy() {
 
 void Datacontroller::onApplicationFocus(bool focused) {
     if (!focused) SaveData();
+}
+
+void Datacontroller::applySettingsOverrides() {
+    for (auto [name, member] : kFlagSettings) Settings::apply(kSettingsPrefix + std::string(name), this->*member);
+    for (auto [name, member] : kTextSettings) Settings::apply(kSettingsPrefix + std::string(name), this->*member);
 }
 
 Routine Datacontroller::WaitForRequestLevel(std::shared_ptr<HttpRequest> request) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/save_data.h"
@@ -14,7 +15,8 @@ namespace ink {
 
 class Datacontroller : public Component {
 public:
-    // Scene data (developer flags, addresses, kit keys); a settings file can override them.
+    // Scene data (developer flags, addresses, kit keys). A settings file overrides any
+    // of them as "Datacontroller.<field>", e.g. "Datacontroller.urlLevelAndroid".
     bool debug = false;
     bool anUI = false;
     bool anAds = false;
@@ -22,13 +24,13 @@ public:
     ink::SaveData saveData;
     static inline Datacontroller* instance = nullptr;
     std::string urlMoreGame;
-    std::string urlLevel;
+    std::string urlLevel;  // the address actually requested for the level list
     std::string devAndroid;
     std::string devkeyIos;
     std::string urlLevelAndroid;
     std::string urlLevelIOS;
     std::string appIDIos;
-    std::shared_ptr<HttpRequest> wwwLevel;
+    std::shared_ptr<HttpRequest> wwwLevel;  // sent when the controller starts
     std::string strDataLoadPref;
     std::string urlAdroid;
     std::string urlIos;
@@ -49,10 +51,11 @@ public:
 
     // Where an unreadable stored record is kept, so nothing the player had is lost.
     static constexpr const char* kUnreadableRecordKey = "savedata.unreadable";
+    static constexpr const char* kSettingsPrefix = "Datacontroller.";
 
 private:
+    void applySettingsOverrides();
     Routine WaitForRequestLevel(std::shared_ptr<HttpRequest> request);
-    bool duplicate_ = false;
 };
 
 }  // namespace ink

@@ -1,6 +1,18 @@
 #include "data/save_data.h"
 
+#include <limits>
+
 namespace ink {
+
+namespace {
+bool fitsInt(const Json& v) {
+    if (v.is_number_unsigned()) return v.get<unsigned long long>() <= std::numeric_limits<int>::max();
+    if (v.is_number_integer())
+        return v.get<long long>() >= std::numeric_limits<int>::min() &&
+               v.get<long long>() <= std::numeric_limits<int>::max();
+    return false;  // 3.0 is not how the record writes a level
+}
+}  // namespace
 
 void SaveData::describe(FieldList<SaveData>& f) {
     f.field("offmusic", &SaveData::offmusic)
@@ -33,8 +45,16 @@ std::optional<SaveData> SaveData::fromJson(const std::string& text, std::string*
     }
     // A record written by a later version may carry members we don't know: skip them.
     Json known = Json::object();
-    for (auto& f : FieldCodec<SaveData>::list().fields())
-        if (j->contains(f.name)) known[f.name] = (*j)[f.name];
+    for (auto& f : FieldCodec<SaveData>::list().fields()) {
+        if (!j->contains(f.name)) continue;
+        const Json& v = (*j)[f.name];
+        // Every number of the record is a 32-bit int; a bigger one is a broken record, not a wrap.
+        if (v.is_number() && !fitsInt(v)) {
+            if (why) *why = "savedata: " + f.name + ": expected a 32-bit integer, found " + v.dump();
+            return std::nullopt;
+        }
+        known[f.name] = v;
+    }
     SaveData record;
     std::vector<std::string> errors;
     ReadContext ctx;
