@@ -29,11 +29,15 @@ class MixerAudioBackend : public AudioBackend {
   public:
     MixerAudioBackend() : uses_(kMixChannels) {}
     ~MixerAudioBackend() override {
-        Mix_HaltChannel(-1);
+        // SDL may already have been shut down under us at exit; then only memory is left to free.
+        bool open = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+        if (open) Mix_HaltChannel(-1);
         for (auto& [key, chunk] : chunks_)
             if (chunk) Mix_FreeChunk(chunk);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (open) {
+            Mix_CloseAudio();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
     }
 
     void play(const AudioSource& source, const std::string& clip) override {

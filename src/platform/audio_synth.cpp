@@ -632,6 +632,7 @@ std::optional<ClipRecipe> ClipRecipe::parse(const Json& j, const std::string& fi
         data->length = parser.contentEnd();
     if (data->length > 60) whole("lasts " + num(data->length) + " s; a clip lasts at most 60 s");
 
+    if (errors.size() == before && data->notes.empty()) whole("plays no notes");
     if (data->length > 0)
         for (auto& span : parser.spans)
             if (span.lastStart >= data->length)

@@ -24,6 +24,8 @@ Engine::Engine() : scene_(std::make_unique<Scene>("Empty")) {
 }
 
 Engine::~Engine() {
+    // The scene leaves while it is still the current one, as its components may ask.
+    scene_->destroyAllObjects();
     scene_.reset();
     g_engine = nullptr;
 }
@@ -41,49 +43,84 @@ std::shared_ptr<SceneLoad> Engine::loadSceneAsync(const std::string& name) {
     auto load = std::make_shared<SceneLoad>();
     load->name = name;
     // Parsing happens now (cached); the switch waits for the end of a frame with activation allowed.
-    resources.loadSceneTemplate(name);
+    if (!resources.loadSceneTemplate(name).root) {
+        log::error("cannot load scene \"" + name + "\"");
+        load->failed = true;
+        load->isDone = true;
+        return load;
+    }
     load->progress = 0.9f;
     loads_.push_back(load);
     return load;
 }
 
 bool Engine::loadSceneNow(const std::string& name) {
-    const LoadResult& r = resources.loadSceneTemplate(name);
-    if (!r.root) return false;
-    switchTo(name);
+    if (!inFrame_) return switchTo(name);
+    // A switch in the middle of a frame would pull the scene from under the running callbacks.
+    if (!resources.loadSceneTemplate(name).root) return false;
+    loadScene(name);
     return true;
 }
 
-void Engine::keepOnLoad(GameObject* root) {
-    if (root && !root->parent()) root->keepOnLoad = true;
+void Engine::keepOnLoad(GameObject* object) {
+    if (!object) return;
+    while (object->parent()) object = object->parent();
+    object->keepOnLoad = true;
 }
 
-void Engine::switchTo(const std::string& name) {
+bool Engine::switchTo(const std::string& name) {
     const LoadResult& r = resources.loadSceneTemplate(name);
     if (!r.root) {
         log::error("cannot load scene \"" + name + "\"");
-        return;
+        return false;
     }
+    auto next = std::make_unique<Scene>(name);
     // Kept objects move over quietly; everything else leaves with the old scene.
-    std::vector<std::unique_ptr<GameObject>> kept;
     std::vector<GameObject*> keptRoots;
     for (auto& root : scene_->roots())
         if (root->keepOnLoad) keptRoots.push_back(root.get());
-    for (auto* root : keptRoots) kept.push_back(scene_->release(root));
-    scene_.reset();
-    scene_ = std::make_unique<Scene>(name);
-    for (auto& k : kept) scene_->adopt(std::move(k));
-    accumulator_ = 0;
-    // The scene's roots are the children of the template's virtual root.
-    for (auto& child : r.root->children()) {
-        // A kept controller of the same name is already here; the copy destroys itself in its own created step.
-        instantiate(*child, *scene_);
+    std::vector<Ref<GameObject>> kept;
+    for (auto* root : keptRoots) kept.emplace_back(next->adopt(scene_->release(root)));
+    for (auto& k : kept) {
+        if (!k) continue;
+        std::vector<Ref<Component>> live;
+        for (auto* c : k->getComponentsInChildren<Component>())
+            if (c->isLive()) live.emplace_back(c);
+        for (auto& c : live)
+            if (c) c->onSceneChanged(*scene_);
     }
+    scene_->destroyAllObjects();  // still the current scene while its objects leave
+    scene_ = std::move(next);
+    accumulator_ = 0;
+    // A kept controller of the same name is already here; the copy removes itself in its own created step.
+    instantiateScene(*r.root, *scene_);
     if (onSceneLoaded) onSceneLoaded(*scene_);
+    return true;
+}
+
+void Engine::runFixedSteps() {
+    Time& t = time;
+    Scene& s = *scene_;
+    accumulator_ += t.deltaTime;
+    float frameDelta = t.deltaTime;
+    int steps = 0;
+    constexpr double kEpsilon = 1e-7;
+    while (accumulator_ + kEpsilon >= t.fixedDeltaTime && steps < Time::kMaxStepsPerFrame) {
+        t.inFixedStep = true;
+        t.deltaTime = t.fixedDeltaTime;  // a step's callbacks read their own length
+        s.runFixedStep(t.fixedDeltaTime);
+        t.inFixedStep = false;
+        t.fixedTime += t.fixedDeltaTime;
+        accumulator_ -= t.fixedDeltaTime;
+        ++steps;
+    }
+    t.deltaTime = frameDelta;
+    if (steps == Time::kMaxStepsPerFrame && accumulator_ > t.fixedDeltaTime) accumulator_ = 0;  // fall behind, don't spiral
 }
 
 void Engine::frame(float unscaledDelta) {
     if (onFrameStart) onFrameStart();
+    inFrame_ = true;
     Time& t = time;
     t.unscaledDeltaTime = unscaledDelta;
     t.deltaTime = unscaledDelta * t.timeScale;
@@ -96,26 +133,13 @@ void Engine::frame(float unscaledDelta) {
     s.runPendingStarts();
     s.beginFrame();  // the interface takes its touches here
     s.runRoutines(t.deltaTime, t.realtimeSinceStartup);
-    s.runPendingStarts();
-
-    accumulator_ += t.deltaTime;
-    int steps = 0;
-    constexpr double kEpsilon = 1e-7;
-    while (accumulator_ + kEpsilon >= t.fixedDeltaTime && steps < Time::kMaxStepsPerFrame) {
-        t.inFixedStep = true;
-        s.runFixedStep(t.fixedDeltaTime);
-        t.inFixedStep = false;
-        t.fixedTime += t.fixedDeltaTime;
-        accumulator_ -= t.fixedDeltaTime;
-        ++steps;
-    }
-    if (steps == Time::kMaxStepsPerFrame && accumulator_ > t.fixedDeltaTime) accumulator_ = 0;  // fall behind, don't spiral
-
+    runFixedSteps();
     s.runPendingStarts();
     s.runCallbacks(kOnUpdate);
     s.runCallbacks(kOnLateUpdate);
     s.endFrame();
     s.flushDestroyed();
+    inFrame_ = false;
 
     if (pendingScene_) {
         std::string name = *pendingScene_;
@@ -128,9 +152,11 @@ void Engine::frame(float unscaledDelta) {
         auto load = loads_[i];
         if (!load->allowSceneActivation) continue;
         loads_.clear();
-        switchTo(load->name);
-        load->progress = 1;
         load->isDone = true;
+        if (switchTo(load->name))
+            load->progress = 1;
+        else
+            load->failed = true;
         return;
     }
 }

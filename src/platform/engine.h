@@ -22,12 +22,14 @@ struct Screen {
     float dpi = 160;
 };
 
-// A background scene load: prepared at once, switched in only once allowed.
+// A background scene load: prepared at once, switched in at the end of the first
+// frame in which activation is allowed. The current scene runs on meanwhile.
 struct SceneLoad {
     std::string name;
     bool allowSceneActivation = true;
-    bool isDone = false;
-    float progress = 0;  // 0.9 while held back, 1 once switched
+    bool isDone = false;  // switched in (or failed)
+    bool failed = false;  // the scene could not be prepared; nothing will switch
+    float progress = 0;   // 0.9 while held back, 1 once switched
 };
 
 class Engine {
@@ -49,10 +51,12 @@ public:
     // Switches at the end of the current frame. An unknown scene logs an error and keeps the current one.
     void loadScene(const std::string& name);
     std::shared_ptr<SceneLoad> loadSceneAsync(const std::string& name);
-    // Replaces the scene now (start-up and tests).
+    // Replaces the scene now (start-up and tests). Asked during a frame, it waits for
+    // the end of that frame like loadScene. False when the scene cannot be loaded.
     bool loadSceneNow(const std::string& name);
-    // Moves a root object so it survives scene loads.
-    void keepOnLoad(GameObject* root);
+    // Marks the root of `object` to survive scene loads: it moves over, still enabled,
+    // its routines running.
+    void keepOnLoad(GameObject* object);
 
     // One frame of `unscaledDelta` real seconds.
     void frame(float unscaledDelta);
@@ -70,11 +74,13 @@ public:
     bool quitRequested = false;
 
 private:
-    void switchTo(const std::string& name);
+    bool switchTo(const std::string& name);
+    void runFixedSteps();
     std::unique_ptr<Scene> scene_;
     std::optional<std::string> pendingScene_;
     std::vector<std::shared_ptr<SceneLoad>> loads_;
     double accumulator_ = 0;
+    bool inFrame_ = false;
 };
 
 inline Scene& currentScene() { return Engine::current().scene(); }

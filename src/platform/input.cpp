@@ -1,6 +1,7 @@
 #include "platform/input.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace ink {
 
@@ -11,14 +12,23 @@ int fromName(const std::string& name) {
         {"f11", F11},     {"left", Left},     {"right", Right},  {"up", Up},         {"down", Down}};
     for (auto& [n, k] : named)
         if (name == n) return k;
-    if (name.size() == 1 && name[0] >= 32 && name[0] < 127) return static_cast<unsigned char>(name[0]);
+    // Letters are lower case in the key codes, whichever way the script wrote them.
+    if (name.size() == 1 && name[0] >= 32 && name[0] < 127)
+        return std::tolower(static_cast<unsigned char>(name[0]));
     return -1;
 }
 }  // namespace keys
 
+namespace {
+bool isPointer(InputEvent::Kind k) { return k != InputEvent::Kind::KeyDown && k != InputEvent::Kind::KeyUp; }
+}  // namespace
+
 void Input::beginFrame() {
     pressed_.clear();
     typed_.clear();
+    pointerPressed_ = pointerReleased_ = false;
+    for (int key : releaseNextFrame_) held_.erase(key);
+    releaseNextFrame_.clear();
     // The touch of last frame moves on: ended touches disappear, others stand still until moved.
     if (touch_) {
         if (touch_->phase == TouchPhase::Ended || touch_->phase == TouchPhase::Canceled) {
@@ -28,27 +38,29 @@ void Input::beginFrame() {
             touch_->deltaPosition = {};
         }
     }
-    bool pressSeen = false, releaseSeen = false;
-    while (!queue_.empty()) {
-        const InputEvent& e = queue_.front();
-        bool isPointer = e.kind == InputEvent::Kind::PointerDown || e.kind == InputEvent::Kind::PointerMove ||
-                         e.kind == InputEvent::Kind::PointerUp || e.kind == InputEvent::Kind::PointerCancel;
-        if (isPointer) {
-            // One press or one release per frame, so a tap shows Began, then Ended a frame later.
-            if ((e.kind == InputEvent::Kind::PointerDown && (pressSeen || releaseSeen)) ||
-                ((e.kind == InputEvent::Kind::PointerUp || e.kind == InputEvent::Kind::PointerCancel) &&
-                 (releaseSeen || pressSeen)))
-                break;
-            if (e.kind == InputEvent::Kind::PointerMove && releaseSeen) break;
+    // One press or one release of the pointer per frame, so a tap shows Began, then Ended a
+    // frame later; pointer events behind a held-back one wait with it, keys do not.
+    bool pressSeen = false, releaseSeen = false, pointerHeld = false;
+    std::deque<InputEvent> later;
+    for (const InputEvent& e : queue_) {
+        using K = InputEvent::Kind;
+        if (isPointer(e.kind)) {
+            bool press = e.kind == K::PointerDown, release = e.kind == K::PointerUp || e.kind == K::PointerCancel;
+            pointerHeld = pointerHeld || ((press || release) && (pressSeen || releaseSeen)) ||
+                          (e.kind == K::PointerMove && releaseSeen);
+            if (pointerHeld) {
+                later.push_back(e);
+                continue;
+            }
         }
         switch (e.kind) {
-            case InputEvent::Kind::PointerDown:
+            case K::PointerDown:
                 pressSeen = true;
-                pointerDown_ = true;
+                pointerDown_ = pointerPressed_ = true;
                 pointer_ = e.position;
                 touch_ = Touch{0, e.position, {}, TouchPhase::Began};
                 break;
-            case InputEvent::Kind::PointerMove:
+            case K::PointerMove:
                 if (touch_) {
                     touch_->deltaPosition += e.position - touch_->position;
                     touch_->position = e.position;
@@ -56,34 +68,42 @@ void Input::beginFrame() {
                 }
                 pointer_ = e.position;
                 break;
-            case InputEvent::Kind::PointerUp:
-            case InputEvent::Kind::PointerCancel:
+            case K::PointerUp:
+            case K::PointerCancel:
+                releaseSeen = true;
+                pointerReleased_ = pointerDown_;
                 pointerDown_ = false;
                 pointer_ = e.position;
                 if (touch_) {
                     touch_->deltaPosition += e.position - touch_->position;
                     touch_->position = e.position;
-                    touch_->phase = e.kind == InputEvent::Kind::PointerUp ? TouchPhase::Ended : TouchPhase::Canceled;
+                    touch_->phase = e.kind == K::PointerUp ? TouchPhase::Ended : TouchPhase::Canceled;
                 }
-                releaseSeen = true;
                 break;
-            case InputEvent::Kind::KeyDown:
+            case K::KeyDown:
                 if (!held_.count(e.key)) pressed_.insert(e.key);
                 held_.insert(e.key);
+                releaseNextFrame_.erase(e.key);
                 if (e.key >= 32 && e.key < 127) typed_.push_back(static_cast<char>(e.key));
                 break;
-            case InputEvent::Kind::KeyUp: held_.erase(e.key); break;
+            case K::KeyUp:
+                if (pressed_.count(e.key))
+                    releaseNextFrame_.insert(e.key);  // seen held for the frame it went down in
+                else
+                    held_.erase(e.key);
+                break;
         }
-        queue_.pop_front();
     }
+    queue_ = std::move(later);
 }
 
 void Input::reset() {
     queue_.clear();
     touch_.reset();
-    pointerDown_ = false;
+    pointerDown_ = pointerPressed_ = pointerReleased_ = false;
     held_.clear();
     pressed_.clear();
+    releaseNextFrame_.clear();
     typed_.clear();
 }
 
@@ -93,36 +113,43 @@ std::optional<ScriptedInput> ScriptedInput::fromJson(const Json& j, std::string*
         return std::nullopt;
     };
     if (!j.is_array()) return fail("input script: expected an array of steps");
+    using K = InputEvent::Kind;
+    static const std::pair<const char*, K> pointerActions[] = {
+        {"down", K::PointerDown}, {"move", K::PointerMove}, {"up", K::PointerUp}, {"cancel", K::PointerCancel}};
+    static const char* const keyActions[] = {"key", "keyDown", "keyUp"};
     ScriptedInput script;
     for (size_t i = 0; i < j.size(); ++i) {
         const Json& s = j[i];
         std::string where = "input script[" + std::to_string(i) + "]";
-        if (!s.is_object() || !s.contains("t") || !s["t"].is_number()) return fail(where + ": expected {\"t\": seconds, ...}");
+        if (!s.is_object()) return fail(where + ": expected a step {\"t\": seconds, ...}");
+        if (!s.contains("t") || !s["t"].is_number() || s["t"].get<double>() < 0)
+            return fail(where + ".t: expected a time in seconds, 0 or more");
         double t = s["t"].get<double>();
-        auto point = [&](const char* key, Vec2& out) {
-            const Json& p = s[key];
-            if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) return false;
-            out = {p[0].get<float>(), p[1].get<float>()};
-            return true;
-        };
-        Vec2 p;
-        if (s.contains("down")) {
-            if (!point("down", p)) return fail(where + ".down: expected [x, y] in pixels");
-            script.add(t, {InputEvent::Kind::PointerDown, p, 0});
-        } else if (s.contains("move")) {
-            if (!point("move", p)) return fail(where + ".move: expected [x, y] in pixels");
-            script.add(t, {InputEvent::Kind::PointerMove, p, 0});
-        } else if (s.contains("up")) {
-            if (!point("up", p)) return fail(where + ".up: expected [x, y] in pixels");
-            script.add(t, {InputEvent::Kind::PointerUp, p, 0});
-        } else if (s.contains("key")) {
-            int key = s["key"].is_string() ? keys::fromName(s["key"].get<std::string>()) : -1;
-            if (key < 0) return fail(where + ".key: unknown key");
-            script.add(t, {InputEvent::Kind::KeyDown, {}, key});
-            script.add(t, {InputEvent::Kind::KeyUp, {}, key});
-        } else {
-            return fail(where + ": expected one of down, move, up, key");
+        std::string action;
+        for (auto it = s.begin(); it != s.end(); ++it) {
+            if (it.key() == "t") continue;
+            if (!action.empty()) return fail(where + ": one action per step, found \"" + action + "\" and \"" + it.key() + "\"");
+            action = it.key();
         }
+        if (action.empty()) return fail(where + ": expected one of down, move, up, cancel, key, keyDown, keyUp");
+        const Json& value = s[action];
+        bool known = false;
+        for (auto& [name, kind] : pointerActions) {
+            if (action != name) continue;
+            known = true;
+            if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
+                return fail(where + "." + action + ": expected [x, y] in pixels");
+            script.add(t, {kind, {value[0].get<float>(), value[1].get<float>()}, 0});
+        }
+        for (const char* name : keyActions) {
+            if (action != name) continue;
+            known = true;
+            int key = value.is_string() ? keys::fromName(value.get<std::string>()) : -1;
+            if (key < 0) return fail(where + "." + action + ": unknown key " + value.dump());
+            if (action != "keyUp") script.add(t, {K::KeyDown, {}, key});
+            if (action != "keyDown") script.add(t, {K::KeyUp, {}, key});
+        }
+        if (!known) return fail(where + ": unknown action \"" + action + "\"");
     }
     return script;
 }

@@ -54,10 +54,16 @@ public:
     void beginFrame();
 
     int touchCount() const { return touch_ ? 1 : 0; }
-    Touch getTouch(int index) const { return index == 0 && touch_ ? *touch_ : Touch{}; }
+    // Without a touch: the last pointer position, standing still (check touchCount first).
+    Touch getTouch(int index) const {
+        return index == 0 && touch_ ? *touch_ : Touch{0, pointer_, {}, TouchPhase::Stationary};
+    }
     bool mouseButton() const { return pointerDown_; }
+    bool mouseButtonDown() const { return pointerPressed_; }  // pressed this frame
+    bool mouseButtonUp() const { return pointerReleased_; }   // released this frame
     Vec2 mousePosition() const { return pointer_; }
 
+    // A key pressed and released within one frame reads held for that frame.
     bool getKey(int key) const { return held_.count(key) > 0; }
     bool getKeyDown(int key) const { return pressed_.count(key) > 0; }
     // Text typed this frame (printable keys), for input fields.
@@ -72,15 +78,18 @@ private:
     std::deque<InputEvent> queue_;
     std::optional<Touch> touch_;
     bool pointerDown_ = false;
+    bool pointerPressed_ = false;
+    bool pointerReleased_ = false;
     Vec2 pointer_;
-    std::set<int> held_, pressed_;
+    std::set<int> held_, pressed_, releaseNextFrame_;
     std::string typed_;
 };
 
 // Plays a timed list of input events, from JSON:
 //   [{"t": 0.5, "down": [270, 480]}, {"t": 0.6, "move": [300, 500]}, {"t": 0.7, "up": [300, 500]},
-//    {"t": 1.0, "key": "space"}]
-// Times are seconds since the source started; "key" presses and releases within one frame.
+//    {"t": 1.0, "key": "space"}, {"t": 1.2, "keyDown": "a"}, {"t": 2.0, "keyUp": "a"}]
+// Times are seconds of real time; "key" presses and releases within one frame, keyDown
+// and keyUp hold a key in between. Steps at the same time play in the order written.
 class ScriptedInput {
 public:
     struct Step {

@@ -49,4 +49,58 @@ Affine Affine::inverse() const {
     return r;
 }
 
+namespace {
+
+struct RotationAndScale {
+    float r[3][3];
+    Vec3 scale;
+};
+
+// Splits the linear part into a rotation and per-axis scales (the columns' lengths).
+RotationAndScale split(const Affine& a) {
+    RotationAndScale out{};
+    float s[3];
+    for (int j = 0; j < 3; ++j) {
+        s[j] = std::sqrt(a.m[0][j] * a.m[0][j] + a.m[1][j] * a.m[1][j] + a.m[2][j] * a.m[2][j]);
+        for (int i = 0; i < 3; ++i) out.r[i][j] = s[j] > 1e-12f ? a.m[i][j] / s[j] : (i == j ? 1.0f : 0.0f);
+    }
+    const auto& r = out.r;
+    float det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+                r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    if (det < 0) {  // mirrored by a negative scale: keep the rotation proper
+        s[0] = -s[0];
+        for (auto& row : out.r) row[0] = -row[0];
+    }
+    out.scale = {s[0], s[1], s[2]};
+    return out;
+}
+
+float cleanAngle(float degrees) {
+    float whole = std::round(degrees);
+    if (std::fabs(degrees - whole) < 1e-4f) degrees = whole;
+    if (degrees <= -180.0f) degrees += 360.0f;
+    if (degrees > 180.0f) degrees -= 360.0f;
+    return degrees == 0.0f ? 0.0f : degrees;  // no -0
+}
+
+}  // namespace
+
+Vec3 eulerAnglesOf(const Affine& a) {
+    RotationAndScale parts = split(a);
+    const auto& r = parts.r;
+    // R = Ry * Rx * Rz: r[1][2] = -sin x, r[0][2] / r[2][2] give y, r[1][0] / r[1][1] give z.
+    float sx = std::clamp(-r[1][2], -1.0f, 1.0f);
+    float x = std::asin(sx), y, z;
+    if (std::fabs(sx) < 0.99999f) {
+        y = std::atan2(r[0][2], r[2][2]);
+        z = std::atan2(r[1][0], r[1][1]);
+    } else {  // x at a quarter turn: y and z turn about the same axis, put it all on y
+        y = std::atan2(-r[2][0], r[0][0]);
+        z = 0;
+    }
+    return {cleanAngle(x * kRadToDeg), cleanAngle(y * kRadToDeg), cleanAngle(z * kRadToDeg)};
+}
+
+Vec3 scaleOf(const Affine& a) { return split(a).scale; }
+
 }  // namespace ink

@@ -84,6 +84,13 @@ struct Affine {
     float det2() const { return m[0][0] * m[1][1] - m[0][1] * m[1][0]; }
 };
 
+// The Euler angles (degrees, as fromTRS takes them, each in (-180, 180]) and the
+// scale of a transform's linear part. A half turn about y stays a rotation; a
+// mirroring scale shows as a negative x scale. Float noise near whole degrees is
+// rounded away so that authored angles read back as written.
+Vec3 eulerAnglesOf(const Affine& a);
+Vec3 scaleOf(const Affine& a);
+
 inline float moveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);

@@ -3,10 +3,22 @@
 #include <algorithm>
 #include <cassert>
 
+#include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/scene.h"
 
 namespace ink {
+
+namespace {
+// Callbacks may remove what is being walked; walk a snapshot and skip what is gone.
+template <class T>
+std::vector<Ref<T>> snapshot(const std::vector<std::unique_ptr<T>>& list) {
+    std::vector<Ref<T>> out;
+    out.reserve(list.size());
+    for (auto& p : list) out.emplace_back(p.get());
+    return out;
+}
+}  // namespace
 
 const std::string& Component::name() const { return object_->name; }
 const std::string& Component::tag() const { return object_->tag; }
@@ -17,13 +29,24 @@ void Component::setEnabled(bool enabled) {
     if (object_) object_->refreshLive(*this);
 }
 
-void Component::startRoutine(Routine routine) {
-    if (!object_ || !object_->scene() || !live_) return;  // like an inactive object: nothing runs
-    object_->scene()->startRoutine(*this, std::move(routine));
+RoutineId Component::startRoutine(Routine routine) {
+    if (!object_ || !object_->scene() || !live_) {
+        // Like an inactive object: nothing runs. Say so, since the caller expected it to.
+        log::warn("routine not started: " + (object_ ? "\"" + object_->name + "\"" : std::string("a component")) +
+                  " is not active");
+        return 0;
+    }
+    return object_->scene()->startRoutine(*this, std::move(routine));
+}
+
+void Component::stopRoutine(RoutineId id) {
+    if (object_ && object_->scene()) object_->scene()->stopRoutine(*this, id);
+    std::erase_if(carried_, [&](const CarriedRoutine& r) { return r.id == id; });
 }
 
 void Component::stopAllRoutines() {
     if (object_ && object_->scene()) object_->scene()->stopRoutines(*this);
+    carried_.clear();
 }
 
 GameObject::GameObject(std::string n) : name(std::move(n)) {}
@@ -41,29 +64,39 @@ void GameObject::refreshActive(bool parentActive) {
     bool now = scene_ && !tearingDown_ && activeSelf_ && parentActive;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
-    if (!now && scene_) {
-        // Deactivation stops timed routines of every component of this object.
-        for (auto& c : components_) scene_->stopRoutines(*c);
+    std::weak_ptr<int> alive = token_;
+    // A callback that removes this object, or flips it back, ends this pass: the
+    // nested call has brought everything below up to date.
+    for (auto& c : snapshot(components_)) {
+        if (Component* raw = c.get()) refreshLive(*raw);
+        if (alive.expired() || activeInHierarchy_ != now) return;
     }
-    for (size_t i = 0; i < components_.size(); ++i) refreshLive(*components_[i]);
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive(now);
+    for (auto& ch : snapshot(children_)) {
+        if (GameObject* raw = ch.get()) raw->refreshActive(now);
+        if (alive.expired() || activeInHierarchy_ != now) return;
+    }
 }
 
 void GameObject::refreshLive(Component& c) {
     if (c.destroyed_) return;
     if (activeInHierarchy_ && !c.awoken_) {
         c.awoken_ = true;
+        std::weak_ptr<int> alive = c.token_;
         c.awake();
-        if (c.destroyed_ || !activeInHierarchy_) return;
+        // awake may remove the component or its whole object (a second copy of a kept controller).
+        if (alive.expired() || c.destroyed_ || !activeInHierarchy_) return;
     }
     bool live = activeInHierarchy_ && c.enabled_ && c.awoken_;
     if (live == c.live_) return;
     c.live_ = live;
-    scene_->onComponentLive(c, live);
-    if (live)
+    if (scene_) scene_->onComponentLive(c, live);
+    if (live) {
         c.onEnable();
-    else
+    } else {
+        // Routines end with the component's live time, whatever turned it off.
+        c.stopAllRoutines();
         c.onDisable();
+    }
 }
 
 void GameObject::attachComponent(std::unique_ptr<Component> c, const ComponentType* type, unsigned callbacks) {
@@ -78,8 +111,9 @@ void GameObject::attachComponent(std::unique_ptr<Component> c, const ComponentTy
 Component* GameObject::addComponentOfType(const ComponentType& type) {
     auto c = type.create();
     Component* raw = c.get();
+    Ref<Component> alive = raw;
     attachComponent(std::move(c), &type, type.callbacks);
-    return raw;
+    return alive.get();
 }
 
 void GameObject::setSceneRecursive(Scene* scene) {
@@ -118,15 +152,27 @@ void GameObject::setPosition(Vec3 p) {
     setLocalPosition(parent_ ? parent_->worldMatrix().inverse().apply(p) : p);
 }
 
-Vec3 GameObject::eulerAngles() const {
-    Vec3 e = localEuler_;
-    for (auto* p = parent_; p; p = p->parent_) e = e + p->localEuler_;
-    return e;
+bool GameObject::ancestorsRotate() const {
+    for (auto* p = parent_; p; p = p->parent_)
+        if (!(p->localEuler_ == Vec3{})) return true;
+    return false;
 }
 
-void GameObject::setEulerAngles(Vec3 e) { setLocalEulerAngles(parent_ ? e - parent_->eulerAngles() : e); }
+Vec3 GameObject::eulerAngles() const {
+    // Without turning ancestors the authored angles are the world ones, exactly.
+    return ancestorsRotate() ? eulerAnglesOf(worldMatrix()) : localEuler_;
+}
+
+Vec3 GameObject::localEulerUnder(const GameObject* parent, Vec3 worldEuler) {
+    if (!parent || (parent->localEuler_ == Vec3{} && !parent->ancestorsRotate())) return worldEuler;
+    Affine parentRotation = Affine::fromTRS({}, parent->eulerAngles(), {1, 1, 1});
+    return eulerAnglesOf(parentRotation.inverse() * Affine::fromTRS({}, worldEuler, {1, 1, 1}));
+}
+
+void GameObject::setEulerAngles(Vec3 e) { setLocalEulerAngles(localEulerUnder(parent_, e)); }
 
 Vec3 GameObject::lossyScale() const {
+    if (parent_ && (ancestorsRotate() || !(localEuler_ == Vec3{}))) return scaleOf(worldMatrix());
     Vec3 s = localScale_;
     for (auto* p = parent_; p; p = p->parent_) s = {s.x * p->localScale_.x, s.y * p->localScale_.y, s.z * p->localScale_.z};
     return s;
@@ -135,27 +181,34 @@ Vec3 GameObject::lossyScale() const {
 Vec2 GameObject::right() const { return normalized(worldMatrix().applyVector(Vec2{1, 0})); }
 Vec2 GameObject::up() const { return normalized(worldMatrix().applyVector(Vec2{0, 1})); }
 
+std::vector<std::unique_ptr<GameObject>>* GameObject::siblings() {
+    if (parent_) return &parent_->children_;
+    return scene_ ? &scene_->roots_ : nullptr;
+}
+
 void GameObject::setParent(GameObject* newParent, bool worldStays) {
     if (newParent == parent_ || newParent == this || (newParent && newParent->isDescendantOf(this))) return;
-    assert(!newParent || newParent->scene_ == scene_);
+    if (newParent && newParent->scene_ != scene_) {
+        assert(!"setParent across scenes");
+        return;
+    }
+    auto* from = siblings();
+    if (!from || (!newParent && !scene_)) return;  // a loose tree has no roots to join
     Affine world = worldMatrix();
     Vec3 worldEuler = eulerAngles();
     Vec3 worldScale = lossyScale();
 
-    std::unique_ptr<GameObject> self;
-    auto& from = parent_ ? parent_->children_ : scene_->roots_;
-    auto it = std::find_if(from.begin(), from.end(), [&](auto& p) { return p.get() == this; });
-    assert(it != from.end());
-    self = std::move(*it);
-    from.erase(it);
+    auto it = std::find_if(from->begin(), from->end(), [&](auto& p) { return p.get() == this; });
+    assert(it != from->end());
+    std::unique_ptr<GameObject> self = std::move(*it);
+    from->erase(it);
     parent_ = newParent;
-    auto& to = newParent ? newParent->children_ : scene_->roots_;
-    to.push_back(std::move(self));
+    siblings()->push_back(std::move(self));
 
     if (worldStays) {
         if (newParent) {
             localPosition_ = newParent->worldMatrix().inverse().apply(world.t);
-            localEuler_ = worldEuler - newParent->eulerAngles();
+            localEuler_ = localEulerUnder(newParent, worldEuler);
             Vec3 ps = newParent->lossyScale();
             auto div = [](float a, float b) { return b != 0 ? a / b : a; };
             localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
@@ -170,20 +223,22 @@ void GameObject::setParent(GameObject* newParent, bool worldStays) {
 }
 
 int GameObject::siblingIndex() const {
-    const auto& list = parent_ ? parent_->children_ : scene_->roots();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == this) return static_cast<int>(i);
+    auto* list = const_cast<GameObject*>(this)->siblings();
+    if (!list) return 0;
+    for (size_t i = 0; i < list->size(); ++i)
+        if ((*list)[i].get() == this) return static_cast<int>(i);
     return 0;
 }
 
 void GameObject::setSiblingIndex(int index) {
-    auto& list = parent_ ? parent_->children_ : scene_->roots_;
+    auto* list = siblings();
+    if (!list) return;
     int from = siblingIndex();
-    int to = std::clamp(index, 0, static_cast<int>(list.size()) - 1);
+    int to = std::clamp(index, 0, static_cast<int>(list->size()) - 1);
     if (from == to) return;
-    auto self = std::move(list[from]);
-    list.erase(list.begin() + from);
-    list.insert(list.begin() + to, std::move(self));
+    auto self = std::move((*list)[from]);
+    list->erase(list->begin() + from);
+    list->insert(list->begin() + to, std::move(self));
 }
 
 GameObject* GameObject::find(std::string_view path) const {

@@ -51,7 +51,9 @@ public:
     T* getComponent() const;
 
     // Runs the routine up to its first wait now; it then resumes from the frame loop.
-    void startRoutine(Routine routine);
+    // Only a live component runs routines; otherwise nothing starts and 0 comes back.
+    RoutineId startRoutine(Routine routine);
+    void stopRoutine(RoutineId id);
     void stopAllRoutines();
 
     // --- callbacks ---------------------------------------------------------
@@ -69,11 +71,18 @@ public:
     virtual void onTriggerExit(const Collision2D&) {}
     virtual void onApplicationPause(bool /*paused*/) {}
     virtual void onApplicationFocus(bool /*focused*/) {}
+    // A kept object moved into a new scene without being disabled; components that
+    // registered with a system of `previous` move over here. Both scenes exist.
+    virtual void onSceneChanged(Scene& /*previous*/) {}
 
 private:
     friend class GameObject;
     friend class Scene;
     friend class ComponentRegistry;
+    struct CarriedRoutine {
+        RoutineId id;
+        Routine routine;
+    };
     GameObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
     LifeToken token_ = std::make_shared<int>(0);
@@ -83,6 +92,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    std::vector<CarriedRoutine> carried_;  // routines travelling with a kept object between scenes
 };
 
 class GameObject {
@@ -110,6 +120,7 @@ public:
     size_t childCount() const { return children_.size(); }
     GameObject* child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
     // Moves under a new parent (nullptr: a root of the same scene). worldStays keeps the world pose.
+    // The parent must be in the same scene, and not this object or one below it.
     void setParent(GameObject* parent, bool worldStays = true);
     int siblingIndex() const;
     void setSiblingIndex(int index);
@@ -130,7 +141,9 @@ public:
     void setLocalScale(Vec3 s);
     Vec3 position() const { return worldMatrix().t; }
     void setPosition(Vec3 p);
-    Vec3 eulerAngles() const;  // world: sum of the chain's angles (exact for 2D use)
+    // World angles: the local ones while no ancestor rotates, else read from the
+    // world matrix (each in (-180, 180]), so mirrored and rotated parents compose.
+    Vec3 eulerAngles() const;
     void setEulerAngles(Vec3 e);
     Vec3 lossyScale() const;
     const Affine& worldMatrix() const;
@@ -171,6 +184,10 @@ private:
     void refreshLive(Component& c);
     void markPoseDirty();
     void setSceneRecursive(Scene* scene);
+    bool ancestorsRotate() const;
+    // Local angles that give `worldEuler` under `parent`.
+    static Vec3 localEulerUnder(const GameObject* parent, Vec3 worldEuler);
+    std::vector<std::unique_ptr<GameObject>>* siblings();
 
     Vec3 localPosition_{};
     Vec3 localEuler_{};

@@ -1,5 +1,7 @@
 #include "platform/project_settings.h"
 
+#include <algorithm>
+
 #include "platform/json.h"
 
 namespace ink {
@@ -25,6 +27,12 @@ bool ProjectSettings::load(const std::string& path, std::string* error) {
     };
     if (!j) return fail(err.message);
     if (!j->is_object()) return fail(path + ": expected an object");
+    static const char* const known[] = {"layers", "tags", "sortingLayers", "ignoreCollisions"};
+    for (auto it = j->begin(); it != j->end(); ++it) {
+        if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
+            return fail(path + ": " + it.key() + ": unknown key");
+        if (it.key() != "layers" && !it.value().is_array()) return fail(path + ": " + it.key() + ": expected an array");
+    }
     ProjectSettings next;
     if (j->contains("layers")) {
         const Json& layers = (*j)["layers"];

@@ -3,10 +3,16 @@
 #include <cassert>
 #include <cstdio>
 
+#include "platform/log.h"
+
 namespace ink {
 
 void ReadContext::error(std::string_view what) const {
     if (errors) errors->push_back(where() + ": " + std::string(what));
+}
+
+void ReadContext::addRef(std::string target, std::function<bool(GameObject*, std::string&)> assign) const {
+    if (refs) refs->push_back({std::move(target), where(), std::move(assign), scope});
 }
 
 ReadContext ReadContext::member(std::string_view name) const {
@@ -29,13 +35,9 @@ GameObject* CopyContext::remap(GameObject* o) const {
 
 Component* CopyContext::remap(Component* c) const {
     if (!c) return nullptr;
-    auto it = objects.find(c->gameObject());
-    if (it == objects.end()) return c;
-    const auto& from = c->gameObject()->components();
-    const auto& to = it->second->components();
-    for (size_t i = 0; i < from.size() && i < to.size(); ++i)
-        if (from[i].get() == c) return to[i].get();
-    return nullptr;
+    if (auto it = components.find(c); it != components.end()) return it->second;
+    // Inside the copy but not copied itself (an unregistered helper): nothing to point at.
+    return objects.count(c->gameObject()) ? nullptr : c;
 }
 
 std::string jsonTypeName(const Json& j) {
@@ -68,6 +70,12 @@ bool readFields(const std::vector<FieldInfo>& fields, void* owner, const Json& j
             sub.error("unknown field \"" + key + "\"");
             ok = false;
             continue;
+        }
+        if (!sub.scope.owner) {
+            // A field read a second time (two entries patching one component) replaces the
+            // first value, and with it the references that pointed into it.
+            sub.scope = {owner, f};
+            if (sub.refs) std::erase_if(*sub.refs, [&](const PendingRef& r) { return r.scope == sub.scope; });
         }
         ok = f->read(owner, it.value(), sub) && ok;
     }
@@ -171,7 +179,12 @@ ComponentRegistry& ComponentRegistry::instance() {
 
 const ComponentType& ComponentRegistry::insert(std::unique_ptr<ComponentType> type) {
     auto existing = byName_.find(type->name);
-    if (existing != byName_.end()) return *existing->second;  // registering twice is harmless
+    if (existing != byName_.end()) {
+        // Registering the same type twice is harmless; two types under one name is a mistake.
+        if (existing->second->typeId != type->typeId)
+            log::error("component type name \"" + type->name + "\" is already taken by another type");
+        return *existing->second;
+    }
     const ComponentType* raw = type.get();
     byType_[raw->typeId] = raw;
     byName_.emplace(raw->name, std::move(type));

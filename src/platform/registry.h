@@ -5,7 +5,9 @@
 //   static void describe(ComponentFields& f) { Base::describe(f); f.field("speed", &Rock::speed); }
 #pragma once
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <span>
@@ -21,11 +23,20 @@
 
 namespace ink {
 
+// Which top-level field of which owner a pending reference writes into; reading
+// that field again drops the references of the earlier read (their slots are gone).
+struct RefScope {
+    const void* owner = nullptr;
+    const void* field = nullptr;
+    bool operator==(const RefScope&) const = default;
+};
+
 // A reference read from a file, resolved once the whole tree is built.
 struct PendingRef {
     std::string target;  // "A/B" relative to the template root, "." for the root, "#id"
     std::string where;   // file and path of the field, for errors
     std::function<bool(GameObject* found, std::string& why)> assign;
+    RefScope scope;
 };
 
 struct ReadContext {
@@ -33,9 +44,13 @@ struct ReadContext {
     std::string path;  // JSON path of the value being read
     std::vector<std::string>* errors = nullptr;
     std::vector<PendingRef>* refs = nullptr;
+    RefScope scope;
 
     void error(std::string_view what) const;
-    std::string where() const { return file + ": " + path; }
+    // "file: path", or just the file for the document itself.
+    std::string where() const { return path.empty() ? file : file + ": " + path; }
+    // Queues a reference to resolve once the tree is complete.
+    void addRef(std::string target, std::function<bool(GameObject*, std::string&)> assign) const;
     // A child context for a member or element.
     ReadContext member(std::string_view name) const;
     ReadContext element(size_t index) const;
@@ -45,9 +60,11 @@ struct WriteContext {
     const GameObject* root = nullptr;
 };
 
-// Maps the objects and components of a copied tree to their copies.
+// Maps the objects and components of a copied tree to their copies; anything
+// outside the copied tree maps to itself.
 struct CopyContext {
     std::unordered_map<const GameObject*, GameObject*> objects;
+    std::unordered_map<const Component*, Component*> components;
     GameObject* remap(GameObject* o) const;
     Component* remap(Component* c) const;
 };
@@ -206,15 +223,22 @@ struct FieldCodec<bool> {
 template <class I>
 struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
     static bool read(I& v, const Json& j, ReadContext& ctx) {
-        if (j.is_number_integer()) {
-            v = j.get<I>();
-            return true;
+        using Limits = std::numeric_limits<I>;
+        bool fits = false;
+        if (j.is_number_unsigned()) {
+            fits = j.get<unsigned long long>() <= static_cast<unsigned long long>(Limits::max());
+        } else if (j.is_number_integer()) {
+            long long n = j.get<long long>();
+            fits = std::is_signed_v<I> && n >= static_cast<long long>(Limits::min());
+        } else if (j.is_number_float() && j.get<double>() == std::trunc(j.get<double>())) {
+            double d = j.get<double>();
+            fits = d >= static_cast<double>(Limits::min()) && d <= static_cast<double>(Limits::max());
+        } else {
+            return ctx.error("expected an integer, found " + jsonTypeName(j)), false;
         }
-        if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))) {
-            v = static_cast<I>(j.get<double>());
-            return true;
-        }
-        return ctx.error("expected an integer, found " + jsonTypeName(j)), false;
+        if (!fits) return ctx.error("integer " + j.dump() + " is out of range"), false;
+        v = j.is_number_float() ? static_cast<I>(j.get<double>()) : j.get<I>();
+        return true;
     }
     static Json write(const I& v, const WriteContext&) { return v; }
     static void copy(I& d, const I& s, const CopyContext&) { d = s; }
@@ -289,6 +313,11 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
             }
         }
         if (!j.is_number_integer()) return ctx.error("expected an enumeration value, found " + jsonTypeName(j)), false;
+        if constexpr (NamedEnum<E>) {
+            long long n = j.get<long long>();
+            if (n < 0 || n >= static_cast<long long>(enumNames(E{}).size()))
+                return ctx.error("enumeration value " + j.dump() + " is out of range"), false;
+        }
         v = static_cast<E>(j.get<int>());
         return true;
     }
@@ -362,10 +391,10 @@ struct FieldCodec<Ref<GameObject>> {
         if (!readRefTarget(j, ctx, target)) return false;
         if (target.empty() || !ctx.refs) return true;
         Ref<GameObject>* slot = &v;
-        ctx.refs->push_back({target, ctx.where(), [slot](GameObject* o, std::string&) {
-                                 *slot = o;
-                                 return true;
-                             }});
+        ctx.addRef(target, [slot](GameObject* o, std::string&) {
+            *slot = o;
+            return true;
+        });
         return true;
     }
     static Json write(const Ref<GameObject>& v, const WriteContext& ctx) { return writeRef(v.get(), ctx); }
@@ -382,15 +411,15 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         if (!readRefTarget(j, ctx, target)) return false;
         if (target.empty() || !ctx.refs) return true;
         Ref<T>* slot = &v;
-        ctx.refs->push_back({target, ctx.where(), [slot](GameObject* o, std::string& why) {
-                                 T* c = o->getComponent<T>();
-                                 if (!c) {
-                                     why = "object \"" + o->name + "\" has no " + componentTypeName(typeid(T));
-                                     return false;
-                                 }
-                                 *slot = c;
-                                 return true;
-                             }});
+        ctx.addRef(target, [slot](GameObject* o, std::string& why) {
+            T* c = o->getComponent<T>();
+            if (!c) {
+                why = "object \"" + o->name + "\" has no " + componentTypeName(typeid(T));
+                return false;
+            }
+            *slot = c;
+            return true;
+        });
         return true;
     }
     static Json write(const Ref<T>& v, const WriteContext& ctx) {

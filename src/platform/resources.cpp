@@ -60,8 +60,10 @@ struct Resources::Builder {
             }
             const LoadResult& r = store.loadTemplate(nested);
             if (!r.root) {
-                ctx.member("template").error(r.missing ? "missing template \"" + nested + "\""
-                                                       : "template \"" + nested + "\" failed to load");
+                std::string why = r.missing ? "missing template \"" + nested + "\""
+                                            : "template \"" + nested + "\" failed to load";
+                if (!r.missing && !r.errors.empty()) why += " (" + r.errors.front() + ")";
+                ctx.member("template").error(why);
                 return nullptr;
             }
             obj = cloneTree(*r.root);
@@ -215,19 +217,25 @@ struct Resources::Builder {
     static void attachChild(GameObject& parent, std::unique_ptr<GameObject> child);
 
     void resolveRefs(GameObject& root) {
-        std::unordered_map<std::string, GameObject*> ids;
+        // An id placed twice (a template with ids nested twice) is fine until someone refers to it.
+        std::unordered_map<std::string, std::vector<GameObject*>> ids;
         std::vector<GameObject*> stack{&root};
         while (!stack.empty()) {
             GameObject* o = stack.back();
             stack.pop_back();
-            if (!o->id.empty()) ids.emplace(o->id, o);
+            if (!o->id.empty()) ids[o->id].push_back(o);
             for (auto& ch : o->children()) stack.push_back(ch.get());
         }
         for (auto& r : refs) {
             GameObject* found = nullptr;
             if (!r.target.empty() && r.target[0] == '#') {
                 auto it = ids.find(r.target.substr(1));
-                if (it != ids.end()) found = it->second;
+                if (it != ids.end() && it->second.size() > 1) {
+                    errors.push_back(r.where + ": reference to \"" + r.target + "\" is ambiguous (" +
+                                     std::to_string(it->second.size()) + " objects have this id)");
+                    continue;
+                }
+                if (it != ids.end()) found = it->second.front();
             } else {
                 found = r.target == "." ? &root : root.find(r.target);
             }
@@ -253,6 +261,15 @@ public:
         child->parent_ = &parent;
         child->markPoseDirty();
         parent.children_.push_back(std::move(child));
+    }
+    static std::vector<std::unique_ptr<GameObject>> detachChildren(GameObject& parent) {
+        auto children = std::move(parent.children_);
+        parent.children_.clear();
+        for (auto& c : children) c->parent_ = nullptr;
+        return children;
+    }
+    static Vec3 localEulerUnder(const GameObject* parent, Vec3 worldEuler) {
+        return GameObject::localEulerUnder(parent, worldEuler);
     }
 };
 
@@ -289,7 +306,7 @@ LoadResult Resources::build(const Json& entry, const std::string& file) {
     result.errors = std::move(b.errors);
     if (root && result.errors.empty()) {
         result.root = root.get();
-        built_[file] = std::move(root);
+        built_.push_back(std::move(root));  // never replaced: earlier results keep pointing at theirs
     }
     return result;
 }
@@ -382,6 +399,7 @@ namespace {
 
 void createShapes(const GameObject& src, GameObject& dst, CopyContext& ctx,
                   std::vector<std::pair<const Component*, Component*>>& pairs) {
+    // Built outside any scene, so nothing runs yet: created steps wait for adoption.
     ctx.objects[&src] = &dst;
     dst.name = src.name;
     dst.tag = src.tag;
@@ -397,6 +415,7 @@ void createShapes(const GameObject& src, GameObject& dst, CopyContext& ctx,
         Component* copy = dst.addComponentOfType(*c->type());
         copy->setEnabled(c->enabled());
         pairs.emplace_back(c.get(), copy);
+        ctx.components[c.get()] = copy;
     }
     for (auto& ch : src.children()) {
         auto child = std::make_unique<GameObject>();
@@ -428,12 +447,18 @@ GameObject* instantiate(const GameObject& source, Scene& scene, Vec3 position, V
     if (parent) {
         Affine inv = parent->worldMatrix().inverse();
         raw->setLocalPosition(inv.apply(position));
-        raw->setLocalEulerAngles(eulerAngles - parent->eulerAngles());
+        raw->setLocalEulerAngles(TreeAccess::localEulerUnder(parent, eulerAngles));
     } else {
         raw->setLocalPosition(position);
         raw->setLocalEulerAngles(eulerAngles);
     }
     return scene.adopt(std::move(copy), parent);
+}
+
+void instantiateScene(const GameObject& sceneRoot, Scene& scene) {
+    // One copy of the whole tree, so references from one root to another land in the copy too.
+    auto copy = cloneTree(sceneRoot);
+    scene.adoptAll(TreeAccess::detachChildren(*copy));
 }
 
 namespace {

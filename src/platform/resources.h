@@ -40,7 +40,8 @@ public:
     std::optional<std::string> loadText(const std::string& resourcePath) const;
     std::optional<Json> loadJson(const std::string& resourcePath, std::string* error = nullptr) const;
 
-    // Builds an object tree from an entry as templates and scenes author it.
+    // Builds an object tree from an entry as templates and scenes author it. The tree
+    // lives as long as these resources (or until clearCache).
     LoadResult build(const Json& entry, const std::string& file);
 
     void clearCache();
@@ -48,7 +49,7 @@ public:
 private:
     struct Builder;
     std::string root_;
-    std::map<std::string, std::unique_ptr<GameObject>> built_;
+    std::vector<std::unique_ptr<GameObject>> built_;
     std::map<std::string, LoadResult> results_;
     std::vector<std::string> loading_;  // templates being built, to catch cycles
 };
@@ -58,10 +59,15 @@ Resources& resources();
 
 // Deep copy of a tree; references inside it point into the copy, outside ones stay.
 std::unique_ptr<GameObject> cloneTree(const GameObject& source);
-// Copies a template or live tree into the scene (under parent, or as a root).
+// Copies a template or live tree into the scene (under parent, or as a root). The
+// copy's created steps run before this returns; nullptr if the copy removed itself.
 GameObject* instantiate(const GameObject& source, Scene& scene, GameObject* parent = nullptr);
+// The same at a world position and world angles.
 GameObject* instantiate(const GameObject& source, Scene& scene, Vec3 position, Vec3 eulerAngles,
                         GameObject* parent = nullptr);
+// Copies the roots of a scene template (loadSceneTemplate) into the scene, all in
+// place before the first of them is created.
+void instantiateScene(const GameObject& sceneRoot, Scene& scene);
 
 // Writes a tree back as an entry (every object and component field, flattened).
 Json serializeTree(const GameObject& root);

@@ -1,10 +1,12 @@
 // Timed routines: coroutines owned by a component that wait in scaled game
 // time, real time, for a condition or a frame. Written as
 //   Routine delayShowWin() { co_await waitSeconds(0.8f); ... }
-// and started with Component::startRoutine. They stop with their component.
+// and started with Component::startRoutine. They stop with their component, or
+// when its object is deactivated or removed.
 #pragma once
 
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -14,9 +16,13 @@ namespace ink {
 struct RoutineWait {
     enum class Kind { None, NextFrame, ScaledSeconds, RealSeconds, Until };
     Kind kind = Kind::None;
-    double seconds = 0;  // scaled: seconds left; real: the real time to wake at
+    double seconds = 0;     // scaled: seconds left; real: the length of the wait
+    double realWakeAt = 0;  // real: the real time to wake at, set when the wait begins
     std::function<bool()> condition;
 };
+
+// Names one started routine so it can be stopped on its own; 0 is none.
+using RoutineId = std::uint64_t;
 
 class Routine {
 public:
@@ -65,16 +71,16 @@ struct WaitAwaiter {
 
 // Waits this many seconds of scaled game time (stands still while the time scale is 0).
 inline detail::WaitAwaiter waitSeconds(double seconds) {
-    return {{RoutineWait::Kind::ScaledSeconds, seconds, {}}};
+    return {{RoutineWait::Kind::ScaledSeconds, seconds, 0, {}}};
 }
 // Waits this many seconds of real time, whatever the time scale.
 inline detail::WaitAwaiter waitRealSeconds(double seconds) {
-    return {{RoutineWait::Kind::RealSeconds, seconds, {}}};
+    return {{RoutineWait::Kind::RealSeconds, seconds, 0, {}}};
 }
 // Waits until the condition holds; checked once a frame.
 inline detail::WaitAwaiter waitUntil(std::function<bool()> condition) {
-    return {{RoutineWait::Kind::Until, 0, std::move(condition)}};
+    return {{RoutineWait::Kind::Until, 0, 0, std::move(condition)}};
 }
-inline detail::WaitAwaiter nextFrame() { return {{RoutineWait::Kind::NextFrame, 0, {}}}; }
+inline detail::WaitAwaiter nextFrame() { return {{RoutineWait::Kind::NextFrame, 0, 0, {}}}; }
 
 }  // namespace ink

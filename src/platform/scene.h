@@ -30,9 +30,15 @@ public:
     const std::string& name() const { return name_; }
 
     GameObject* createObject(std::string name, GameObject* parent = nullptr);
-    // Takes a built object tree (a copy of a template) into the scene.
+    // Takes a built object tree (a copy of a template) into the scene. Returns nullptr
+    // when the tree removed itself while being created.
     GameObject* adopt(std::unique_ptr<GameObject> root, GameObject* parent = nullptr);
-    std::unique_ptr<GameObject> release(GameObject* root);  // detaches a root, used for kept objects
+    // Takes several roots at once: all are in the scene before the first is created,
+    // so created steps can find each other (a scene being loaded).
+    void adoptAll(std::vector<std::unique_ptr<GameObject>> roots);
+    // Detaches a root quietly, for kept objects: its components stay enabled and
+    // started and its routines travel with it to the scene that adopts it next.
+    std::unique_ptr<GameObject> release(GameObject* root);
     const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
 
     // Deferred: removed at the end of the frame; until then it still exists.
@@ -42,7 +48,9 @@ public:
     void destroyImmediate(Component* component);
     void flushDestroyed();
 
-    // First object with this name, searched depth first among active objects (inactive too if asked).
+    // First object with this name, searched depth first among active objects (inactive too
+    // if asked). "Root/Child" names a path from a root. An object whose removal is
+    // pending still counts until the end of the frame.
     GameObject* find(std::string_view name, bool includeInactive = false) const;
     template <class T>
     T* findComponent(bool includeInactive = false) const {
@@ -74,7 +82,7 @@ public:
     }
 
     // --- frame loop, called by the engine
-    void runPendingStarts();
+    void runPendingStarts();  // every component that went live and has not started yet
     void runRoutines(double scaledDelta, double realNow);
     void runCallbacks(CallbackBit which);
     void runFixedStep(float dt);
@@ -85,20 +93,27 @@ public:
 
     // --- used by objects and components
     void onComponentLive(Component& c, bool live);
-    void startRoutine(Component& owner, Routine routine);
+    RoutineId startRoutine(Component& owner, Routine routine);
+    void stopRoutine(const Component& owner, RoutineId id);
     void stopRoutines(const Component& owner);
-    size_t routineCount() const { return routines_.size(); }
+    // Routines waiting to resume.
+    size_t routineCount() const;
 
 private:
     friend class GameObject;
+    friend class Engine;
+    void destroyAllObjects();
     struct RoutineEntry {
         Component* owner;
         std::weak_ptr<int> ownerAlive;
         Routine::Handle handle;
-        double realWakeAt = 0;
+        RoutineId id = 0;
+        bool running = false;  // its body is executing now
+        bool stopped = false;  // stopped while running: freed once it suspends
     };
-    void armWait(RoutineEntry& e, double realNow);
-    void resume(RoutineEntry& e, double realNow);
+    void resume(size_t index);
+    void dropRoutine(RoutineEntry& e);
+    void relistArrivingTree(GameObject& root);
     void compactLists();
     void destroyNow(GameObject* object);
     void destroyComponentNow(Component* c);
@@ -112,7 +127,6 @@ private:
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> destroyComponentQueue_;
     std::vector<std::unique_ptr<SceneSystem>> systems_;
-    double realNow_ = 0;
 };
 
 }  // namespace ink

@@ -6,10 +6,12 @@ namespace ink {
 
 struct Time {
     static constexpr float kFixedDeltaTime = 0.02f;
-    static constexpr int kMaxStepsPerFrame = 8;
+    // Enough for the slowest frame a run may ask for (0.25 s); beyond, time is dropped
+    // rather than letting steps pile up.
+    static constexpr int kMaxStepsPerFrame = 16;
 
     float timeScale = 1.0f;
-    float deltaTime = 0;          // scaled seconds of this frame
+    float deltaTime = 0;          // scaled seconds of this frame; the step's length inside a physics step
     float unscaledDeltaTime = 0;  // real seconds of this frame
     float fixedDeltaTime = kFixedDeltaTime;
     double time = 0;                 // scaled seconds since start

@@ -18,6 +18,7 @@ void Selectable::describe(ComponentFields& f) {
     f.field("pressedTint", &Selectable::pressedTint);
     f.field("pressedScale", &Selectable::pressedScale);
     f.field("disabledTint", &Selectable::disabledTint);
+    f.field("disabledSaturation", &Selectable::disabledSaturation);
 }
 
 Color Selectable::lookTint(bool groupInteractable) const {

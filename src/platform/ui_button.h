@@ -16,7 +16,8 @@ class Selectable : public Component {
     bool interactable = true;
     Color pressedTint{0.86f, 0.86f, 0.86f, 1};
     float pressedScale = 0.94f;
-    Color disabledTint{0.72f, 0.72f, 0.72f, 0.55f};
+    Color disabledTint{0.86f, 0.86f, 0.86f, 1};
+    float disabledSaturation = 0.15f;  // dimmed controls lose most of their colour
 
     static void describe(ComponentFields& f);
 

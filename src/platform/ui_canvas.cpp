@@ -40,10 +40,11 @@ void visitTree(const GameObject& o, const UiNode& node, UiVisitor& v, bool looks
         v.beginClip(childClip);
     }
     for (auto& child : o.children()) {
-        if (!child->activeSelf()) continue;
+        if (!child->activeSelf() || child->getComponent<Canvas>()) continue;
         UiNode c;
         c.object = child.get();
         c.tint = node.tint;
+        c.saturation = node.saturation;
         c.clip = childClip;
         c.interactable = node.interactable;
         c.blocksRaycasts = node.blocksRaycasts;
@@ -55,6 +56,7 @@ void visitTree(const GameObject& o, const UiNode& node, UiVisitor& v, bool looks
         float lookScale = 1;
         if (auto* sel = looks ? enabledComponent<Selectable>(*child) : nullptr) {
             c.tint = multiply(c.tint, sel->lookTint(c.interactable));
+            if (!sel->interactable || !c.interactable) c.saturation *= sel->disabledSaturation;
             lookScale = sel->lookScale();
         }
         if (auto* rt = child->getComponent<RectTransform>()) {
@@ -81,6 +83,7 @@ class DrawVisitor : public UiVisitor {
         ctx.toPixels = toPixels_ * node.placement.toCanvas;
         ctx.rect = node.placement.rect;
         ctx.tint = node.tint;
+        ctx.saturation = node.saturation;
         ctx.pixelsPerUnit = std::sqrt(std::fabs(ctx.toPixels.det2()));
         const Shadow* shadow = enabledComponent<Shadow>(*node.object);
         for (auto& comp : node.object->components()) {
@@ -113,8 +116,12 @@ class DrawVisitor : public UiVisitor {
 }  // namespace
 
 Color UiDrawContext::shade(Color c) const {
-    if (flat) return {flat->r, flat->g, flat->b, flat->a * c.a * tint.a};
-    return multiply(c, tint);
+    Color base = flat ? flat->withAlpha(flat->a * c.a) : c;
+    if (saturation < 1) {
+        float grey = 0.3f * base.r + 0.59f * base.g + 0.11f * base.b;
+        base = lerp(Color{grey, grey, grey, base.a}, base, std::max(0.0f, saturation));
+    }
+    return flat ? base.withAlpha(base.a * tint.a) : multiply(base, tint);
 }
 
 float CanvasScaler::scaleFactor(Vec2 screenPx) const {

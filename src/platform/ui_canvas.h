@@ -51,6 +51,7 @@ struct UiDrawContext {
     Affine toPixels;              // local canvas units to screen pixels (y down)
     UiRect rect;                  // the graphic's rectangle, local units
     Color tint{1, 1, 1, 1};       // inherited from groups and control looks
+    float saturation = 1;         // 0 draws in greys (dimmed controls)
     float pixelsPerUnit = 1;      // local units to pixels, for text sizes and hairlines
     const Color* flat = nullptr;  // set for shadows: draw the shape in this colour only
 
@@ -76,6 +77,7 @@ struct UiNode {
     GameObject* object = nullptr;
     UiPlacement placement;
     Color tint{1, 1, 1, 1};
+    float saturation = 1;
     UiRect clip;  // canvas units; what may show of this object
     bool interactable = true;
     bool blocksRaycasts = true;
@@ -104,7 +106,8 @@ class Canvas : public Drawable {
     Vec2 screenToCanvas(Vec2 screenPx) const { return screenPx / scaleFactor(currentScreenSize()); }
     Vec2 canvasToScreen(Vec2 canvas) const { return canvas * scaleFactor(currentScreenSize()); }
 
-    // Walks the active objects below the canvas in draw order. `looks` includes
+    // Walks the active objects below the canvas in draw order (a canvas inside
+    // it draws its own subtree). `looks` includes
     // the press and dim looks of controls in the placements.
     void traverse(Vec2 screenPx, UiVisitor& visitor, bool looks = true) const;
 

@@ -118,7 +118,7 @@ SmoothMesh clipToFill(const SmoothMesh& mesh, const UiRect& bounds, const FillSp
 void Image::describe(ComponentFields& f) {
     UiGraphic::describe(f);
     f.field("sprite", &Image::sprite);
-    f.field("type", &Image::type);
+    f.field("imageType", &Image::imageType);
     f.field("fillMethod", &Image::fillMethod);
     f.field("fillOrigin", &Image::fillOrigin);
     f.field("fillAmount", &Image::fillAmount);
@@ -200,18 +200,20 @@ void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
         return;
     }
     SmoothMesh cut;
-    if (type == ImageType::Filled) {
+    if (imageType == ImageType::Filled) {
         cut = clipToFill(*mesh, meshBounds, {fillMethod, fillOrigin, fillAmount, fillClockwise});
         mesh = &cut;
     }
     Affine toPixels = ctx.toPixels * meshToLocal;
-    if (!ctx.flat) {
+    if (!ctx.flat && ctx.saturation >= 1) {
         drawSmoothMesh(out, *mesh, toPixels, ctx.shade(color_));
         return;
     }
-    SmoothMesh silhouette = *mesh;
-    for (DrawVertex& v : silhouette.vertices) v.color = ctx.shade({1, 1, 1, v.color.a * color_.a});
-    drawSmoothMesh(out, silhouette, toPixels);
+    // Shadows and greyed controls change each vertex's own colour.
+    SmoothMesh shaded = *mesh;
+    for (DrawVertex& v : shaded.vertices)
+        v.color = ctx.shade({v.color.r * color_.r, v.color.g * color_.g, v.color.b * color_.b, v.color.a * color_.a});
+    drawSmoothMesh(out, shaded, toPixels);
 }
 
 }  // namespace ink

@@ -32,7 +32,7 @@ SmoothMesh clipToFill(const SmoothMesh& mesh, const UiRect& bounds, const FillSp
 class Image : public UiGraphic {
   public:
     std::string sprite;  // vector art path ("Art/UI/Star"); empty draws a plain rectangle
-    ImageType type = ImageType::Simple;
+    ImageType imageType = ImageType::Simple;  // "type" names the component in templates
     FillMethod fillMethod = FillMethod::Horizontal;
     int fillOrigin = 0;
     float fillAmount = 1;

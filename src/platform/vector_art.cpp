@@ -96,36 +96,85 @@ std::vector<std::array<int, 3>> triangulate(const std::vector<Vec2>& pts) {
     return tris;
 }
 
-// The point i/k of the way along an edge, computed the same way from either end
-// so that triangles sharing the edge share its points exactly.
-Vec2 edgePoint(Vec2 a, Vec2 b, int i, int k) {
-    bool swap = a.x > b.x || (a.x == b.x && a.y > b.y);
-    if (swap) std::swap(a, b), i = k - i;
-    return a + (b - a) * (static_cast<float>(i) / static_cast<float>(k));
-}
+// Splits where a gradient bends. Whether an edge is split depends on that edge
+// alone, so two triangles sharing it split it alike and no crack opens between them.
+class GradientRefiner {
+public:
+    GradientRefiner(const std::function<Color(Vec2)>& paint, float finestEdge) : paint_(paint), finest_(finestEdge) {}
 
-// Splits a triangle into k*k similar ones.
-void subdivide(SmoothMesh& m, Vec2 a, Vec2 b, Vec2 c, int k, const std::function<Color(Vec2)>& paint) {
-    auto at = [&](int i, int j) {  // i steps towards b, j towards c
-        if (j == 0) return edgePoint(a, b, i, k);
-        if (i == 0) return edgePoint(a, c, j, k);
-        if (i + j == k) return edgePoint(b, c, j, k);
-        return a + (b - a) * (static_cast<float>(i) / k) + (c - a) * (static_cast<float>(j) / k);
-    };
-    for (int j = 0; j < k; ++j)
-        for (int i = 0; i + j < k; ++i) {
-            Vec2 p0 = at(i, j), p1 = at(i + 1, j), p2 = at(i, j + 1);
-            push(m, p0, paint(p0));
-            push(m, p1, paint(p1));
-            push(m, p2, paint(p2));
-            if (i + j + 1 < k) {
-                Vec2 p3 = at(i + 1, j + 1);
-                push(m, p1, paint(p1));
-                push(m, p3, paint(p3));
-                push(m, p2, paint(p2));
+    bool splits(Vec2 a, Vec2 b) const {
+        if (finest_ <= 0 || distance(a, b) <= finest_) return false;
+        Vec2 mid = (a + b) * 0.5f;
+        Color ca = paint_(a), cb = paint_(b), cm = paint_(mid);
+        return bends(cm, lerp(ca, cb, 0.5f)) || bends(paint_((a + mid) * 0.5f), lerp(ca, cm, 0.5f)) ||
+               bends(paint_((mid + b) * 0.5f), lerp(cm, cb, 0.5f));
+    }
+
+    // The points strictly inside edge a -> b, in order.
+    void edgePoints(Vec2 a, Vec2 b, std::vector<Vec2>& out) const {
+        if (!splits(a, b)) return;
+        Vec2 mid = (a + b) * 0.5f;
+        edgePoints(a, mid, out);
+        out.push_back(mid);
+        edgePoints(mid, b, out);
+    }
+
+    void triangle(SmoothMesh& m, Vec2 a, Vec2 b, Vec2 c, int depth = 0) const {
+        bool ab = splits(a, b), bc = splits(b, c), ca = splits(c, a);
+        int count = ab + bc + ca;
+        if (count == 0) {
+            // Edges all straight blends, but the middle may still bend (a highlight inside): split at the centre.
+            Vec2 g = (a + b + c) / 3.0f;
+            float area = std::fabs(cross(b - a, c - a)) * 0.5f;
+            if (finest_ > 0 && depth < 6 && area > finest_ * finest_ &&
+                bends(paint_(g), blend3(paint_(a), paint_(b), paint_(c)))) {
+                triangle(m, a, b, g, depth + 1);
+                triangle(m, b, c, g, depth + 1);
+                triangle(m, c, a, g, depth + 1);
+                return;
             }
+            push(m, a, paint_(a));
+            push(m, b, paint_(b));
+            push(m, c, paint_(c));
+            return;
         }
-}
+        // Turn the triangle so that the split edges come first.
+        if (count == 1) {
+            if (bc) return triangle(m, b, c, a, depth);
+            if (ca) return triangle(m, c, a, b, depth);
+            Vec2 mab = (a + b) * 0.5f;
+            triangle(m, a, mab, c, depth);
+            triangle(m, mab, b, c, depth);
+            return;
+        }
+        if (count == 2) {
+            if (!ab) return triangle(m, b, c, a, depth);
+            if (!bc) return triangle(m, c, a, b, depth);
+            Vec2 mab = (a + b) * 0.5f, mbc = (b + c) * 0.5f;
+            triangle(m, mab, b, mbc, depth);
+            triangle(m, a, mab, mbc, depth);
+            triangle(m, a, mbc, c, depth);
+            return;
+        }
+        Vec2 mab = (a + b) * 0.5f, mbc = (b + c) * 0.5f, mca = (c + a) * 0.5f;
+        triangle(m, a, mab, mca, depth);
+        triangle(m, mab, b, mbc, depth);
+        triangle(m, mca, mbc, c, depth);
+        triangle(m, mab, mbc, mca, depth);
+    }
+
+private:
+    static bool bends(Color x, Color y) {
+        constexpr float kTolerance = 2.5f / 255;  // below what an 8-bit screen shows as a band
+        return std::fabs(x.r - y.r) > kTolerance || std::fabs(x.g - y.g) > kTolerance ||
+               std::fabs(x.b - y.b) > kTolerance || std::fabs(x.a - y.a) > kTolerance;
+    }
+    static Color blend3(Color a, Color b, Color c) {
+        return {(a.r + b.r + c.r) / 3, (a.g + b.g + c.g) / 3, (a.b + b.b + c.b) / 3, (a.a + b.a + c.a) / 3};
+    }
+    const std::function<Color(Vec2)>& paint_;
+    float finest_;
+};
 
 // Per-vertex fringe of a counter-clockwise outline: the outward miter, capped.
 std::vector<Vec2> outlineFringe(const std::vector<Vec2>& pts) {
@@ -157,34 +206,12 @@ void fringeRing(SmoothMesh& m, const std::vector<Vec2>& pts, const std::vector<V
     }
 }
 
-// A fan from `center` with `rings` rings, for convex shapes: gradients get rings to bend on.
-void fillConvex(SmoothMesh& m, Vec2 center, const std::vector<Vec2>& ccw, int rings,
-                const std::function<Color(Vec2)>& paint) {
-    size_t n = ccw.size();
-    for (size_t i = 0; i < n; ++i) {
-        Vec2 a = ccw[i] - center, b = ccw[(i + 1) % n] - center;
-        for (int r = 0; r < rings; ++r) {
-            float t0 = static_cast<float>(r) / rings, t1 = static_cast<float>(r + 1) / rings;
-            Vec2 a0 = center + a * t0, b0 = center + b * t0, a1 = center + a * t1, b1 = center + b * t1;
-            if (r > 0) {
-                push(m, a0, paint(a0));
-                push(m, b0, paint(b0));
-                push(m, b1, paint(b1));
-            }
-            push(m, a0, paint(a0));
-            push(m, b1, paint(b1));
-            push(m, a1, paint(a1));
-        }
-    }
-    fringeRing(m, ccw, outlineFringe(ccw), paint);
-}
-
 }  // namespace
 
 // --- fills and strokes --------------------------------------------------------
 
 void fillPolygon(SmoothMesh& mesh, std::span<const Vec2> outline, const std::function<Color(Vec2)>& paint,
-                 float maxEdge) {
+                 float finestEdge) {
     std::vector<Vec2> pts = cleanOutline(outline);
     // Points on a straight side would leave a vertex of the fringe in the middle of a triangle's edge.
     for (size_t i = 0; pts.size() > 3 && i < pts.size();) {
@@ -198,19 +225,25 @@ void fillPolygon(SmoothMesh& mesh, std::span<const Vec2> outline, const std::fun
     float area = signedArea(pts);
     if (std::fabs(area) < kWeld * kWeld) return;
     if (area < 0) std::reverse(pts.begin(), pts.end());
-    auto tris = triangulate(pts);
-    int k = 1;
-    if (maxEdge > 0) {
-        float longest = 0;
-        for (auto& t : tris)
-            for (int e = 0; e < 3; ++e) longest = std::max(longest, distance(pts[t[e]], pts[t[(e + 1) % 3]]));
-        k = std::clamp(static_cast<int>(std::ceil(longest / maxEdge)), 1, 16);
+    GradientRefiner refine(paint, finestEdge);
+    bool convex = true;
+    for (size_t i = 0; i < pts.size() && convex; ++i)
+        convex = cross(pts[(i + 1) % pts.size()] - pts[i], pts[(i + 2) % pts.size()] - pts[(i + 1) % pts.size()]) > 0;
+    if (convex) {
+        // A fan from the middle: even triangles, and radial gradients split along their spokes.
+        Vec2 middle;
+        for (Vec2 p : pts) middle += p;
+        middle = middle / static_cast<float>(pts.size());
+        for (size_t i = 0; i < pts.size(); ++i) refine.triangle(mesh, middle, pts[i], pts[(i + 1) % pts.size()]);
+    } else {
+        for (auto& t : triangulate(pts)) refine.triangle(mesh, pts[t[0]], pts[t[1]], pts[t[2]]);
     }
-    for (auto& t : tris) subdivide(mesh, pts[t[0]], pts[t[1]], pts[t[2]], k, paint);
     // The fringe runs through the same edge points as the split triangles.
     std::vector<Vec2> edge;
-    for (size_t i = 0; i < pts.size(); ++i)
-        for (int s = 0; s < k; ++s) edge.push_back(edgePoint(pts[i], pts[(i + 1) % pts.size()], s, k));
+    for (size_t i = 0; i < pts.size(); ++i) {
+        edge.push_back(pts[i]);
+        refine.edgePoints(pts[i], pts[(i + 1) % pts.size()], edge);
+    }
     fringeRing(mesh, edge, outlineFringe(edge), paint);
 }
 
@@ -231,8 +264,7 @@ void emitArc(SmoothMesh& m, const Arc& a, Color c) {
     Color clear = c.withAlpha(0);
     Vec2 prev = a.from;
     for (int s = 1; s <= a.steps; ++s) {
-        Vec2 dir =
-            s == a.steps ? a.to : rotated(a.from, a.sweep * kRadToDeg * static_cast<float>(s) / a.steps);
+        Vec2 dir = s == a.steps ? a.to : rotated(a.from, a.sweep * kRadToDeg * static_cast<float>(s) / a.steps);
         Vec2 p0 = a.center + prev * a.radius, p1 = a.center + dir * a.radius;
         push(m, a.center, c);
         push(m, p0, c);
@@ -249,8 +281,70 @@ void emitArc(SmoothMesh& m, const Arc& a, Color c) {
 
 int arcSteps(float sweep, int perHalfTurn) {
     if (perHalfTurn <= 0) return 1;
-    return std::max(1,
-                    static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / static_cast<float>(perHalfTurn)))));
+    return std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / static_cast<float>(perHalfTurn)))));
+}
+
+// Gentle bends are mitred: a round join there would be invisible and cost three times as much.
+constexpr float kMiterBelow = 25 * kDegToRad;
+
+// Where one segment meets the next: mitred (one shared edge) or round (a fan round the point).
+struct Join {
+    bool miter = false;
+    Vec2 offset;  // mitred: from the point to the left edge, in half widths; also the fringe there
+    float sweep = 0;
+};
+
+// The cross-section at one end of a segment, left to right: two points, or three
+// with the centre where a round join or end attaches.
+struct Section {
+    Vec2 left, center, right;
+    Vec2 leftFringe, rightFringe;
+    bool split;
+};
+
+Section sectionAt(const StrokePoint& p, Vec2 normal, const Join* join) {
+    float h = p.width * 0.5f;
+    if (join && join->miter)
+        return {p.position + join->offset * h, p.position, p.position - join->offset * h, join->offset, -join->offset,
+                false};
+    return {p.position + normal * h, p.position, p.position - normal * h, normal, -normal, true};
+}
+
+void emitBand(SmoothMesh& m, const Section& s, Color cs, const Section& e, Color ce) {
+    auto tri = [&](Vec2 a, Color ca, Vec2 b, Color cb, Vec2 c, Color cc) {
+        push(m, a, ca);
+        push(m, b, cb);
+        push(m, c, cc);
+    };
+    if (s.split && e.split) {
+        tri(s.left, cs, s.center, cs, e.center, ce);
+        tri(s.left, cs, e.center, ce, e.left, ce);
+        tri(s.center, cs, s.right, cs, e.right, ce);
+        tri(s.center, cs, e.right, ce, e.center, ce);
+    } else if (s.split) {
+        tri(s.left, cs, s.center, cs, e.left, ce);
+        tri(s.center, cs, e.right, ce, e.left, ce);
+        tri(s.center, cs, s.right, cs, e.right, ce);
+    } else if (e.split) {
+        tri(s.left, cs, s.right, cs, e.center, ce);
+        tri(s.left, cs, e.center, ce, e.left, ce);
+        tri(s.right, cs, e.right, ce, e.center, ce);
+    } else {
+        tri(s.left, cs, s.right, cs, e.right, ce);
+        tri(s.left, cs, e.right, ce, e.left, ce);
+    }
+    // Both long sides fade out.
+    Color clearS = cs.withAlpha(0), clearE = ce.withAlpha(0);
+    for (int side = 0; side < 2; ++side) {
+        Vec2 a = side ? s.right : s.left, b = side ? e.right : e.left;
+        Vec2 fa = side ? s.rightFringe : s.leftFringe, fb = side ? e.rightFringe : e.leftFringe;
+        push(m, a, cs);
+        push(m, b, ce);
+        push(m, b, clearE, fb);
+        push(m, a, cs);
+        push(m, b, clearE, fb);
+        push(m, a, clearS, fa);
+    }
 }
 
 }  // namespace
@@ -275,48 +369,51 @@ void strokePolyline(SmoothMesh& m, std::span<const StrokePoint> input, const Str
     size_t n = pts.size();
     size_t segments = closed ? n : n - 1;
     std::vector<Vec2> dir(segments);
-    for (size_t i = 0; i < segments; ++i) dir[i] = normalized(pts[(i + 1) % n].position - pts[i].position);
-
-    m.vertices.reserve(m.vertices.size() + n * 36);
-    m.fringe.reserve(m.fringe.size() + n * 36);
+    std::vector<float> len(segments);
     for (size_t i = 0; i < segments; ++i) {
-        const StrokePoint& a = pts[i];
-        const StrokePoint& b = pts[(i + 1) % n];
-        Vec2 nrm = perpendicular(dir[i]);
-        float ha = a.width * 0.5f, hb = b.width * 0.5f;
-        Vec2 la = a.position + nrm * ha, ra = a.position - nrm * ha;
-        Vec2 lb = b.position + nrm * hb, rb = b.position - nrm * hb;
-        // Split along the centre line: joins and caps meet the ends at the centre point.
-        const Vec2 quad[2][4] = {{la, a.position, b.position, lb}, {a.position, ra, rb, b.position}};
-        for (auto& q : quad) {
-            push(m, q[0], a.color);
-            push(m, q[1], a.color);
-            push(m, q[2], b.color);
-            push(m, q[0], a.color);
-            push(m, q[2], b.color);
-            push(m, q[3], b.color);
-        }
-        for (float side : {1.0f, -1.0f}) {
-            Vec2 pa = side > 0 ? la : ra, pb = side > 0 ? lb : rb, f = nrm * side;
-            push(m, pa, a.color);
-            push(m, pb, b.color);
-            push(m, pb, b.color.withAlpha(0), f);
-            push(m, pa, a.color);
-            push(m, pb, b.color.withAlpha(0), f);
-            push(m, pa, a.color.withAlpha(0), f);
+        Vec2 d = pts[(i + 1) % n].position - pts[i].position;
+        len[i] = length(d);
+        dir[i] = d / len[i];
+    }
+
+    // joins[i] is the join at point i (none at the ends of an open line).
+    std::vector<Join> joins(n);
+    std::vector<bool> hasJoin(n, closed);
+    for (size_t i = 0; i < n; ++i) {
+        if (!closed && (i == 0 || i == n - 1)) continue;
+        hasJoin[i] = true;
+        size_t in = (i + segments - 1) % segments, out = i % segments;
+        Join& j = joins[i];
+        j.sweep = std::atan2(cross(dir[in], dir[out]), dot(dir[in], dir[out]));
+        float half = pts[i].width * 0.5f;
+        // A miter whose inner corner would reach past a neighbouring segment folds over; those go round.
+        if (std::fabs(j.sweep) < kMiterBelow &&
+            half * std::tan(std::fabs(j.sweep) * 0.5f) < 0.5f * std::min(len[in], len[out])) {
+            Vec2 bis = normalized(perpendicular(dir[in]) + perpendicular(dir[out]));
+            j.miter = true;
+            j.offset = bis / dot(bis, perpendicular(dir[out]));
         }
     }
 
-    // Round joins fill the outside of each bend; the inside is covered by the overlapping quads.
-    size_t firstJoin = closed ? 0 : 1, lastJoin = closed ? n : n - 1;
-    for (size_t i = firstJoin; i < lastJoin; ++i) {
+    m.vertices.reserve(m.vertices.size() + n * 30);
+    m.fringe.reserve(m.fringe.size() + n * 30);
+    for (size_t i = 0; i < segments; ++i) {
+        size_t ia = i, ib = (i + 1) % n;
+        Vec2 nrm = perpendicular(dir[i]);
+        Section s = sectionAt(pts[ia], nrm, hasJoin[ia] ? &joins[ia] : nullptr);
+        Section e = sectionAt(pts[ib], nrm, hasJoin[ib] ? &joins[ib] : nullptr);
+        emitBand(m, s, pts[ia].color, e, pts[ib].color);
+    }
+
+    // Round joins fill the outside of each sharper bend; the inside is covered by the overlapping bands.
+    for (size_t i = 0; i < n; ++i) {
+        if (!hasJoin[i] || joins[i].miter) continue;
         Vec2 in = dir[(i + segments - 1) % segments], out = dir[i % segments];
-        float sweep = std::atan2(cross(in, out), dot(in, out));
+        float sweep = joins[i].sweep;
         Vec2 from = sweep >= 0 ? -perpendicular(in) : perpendicular(in);
         Vec2 to = sweep >= 0 ? -perpendicular(out) : perpendicular(out);
-        const StrokePoint& p = pts[i % n];
-        emitArc(m, {p.position, p.width * 0.5f, from, to, sweep, arcSteps(sweep, style.cornerVertices)},
-                p.color);
+        const StrokePoint& p = pts[i];
+        emitArc(m, {p.position, p.width * 0.5f, from, to, sweep, arcSteps(sweep, style.cornerVertices)}, p.color);
     }
 
     if (closed) return;
@@ -324,14 +421,10 @@ void strokePolyline(SmoothMesh& m, std::span<const StrokePoint> input, const Str
     const StrokePoint& last = pts.back();
     Vec2 d0 = dir.front(), d1 = dir.back();
     if (style.capVertices > 0) {
-        emitArc(m,
-                {first.position, first.width * 0.5f, perpendicular(d0), -perpendicular(d0), kPi,
-                 style.capVertices},
+        emitArc(m, {first.position, first.width * 0.5f, perpendicular(d0), -perpendicular(d0), kPi, style.capVertices},
                 first.color);
-        emitArc(
-            m,
-            {last.position, last.width * 0.5f, -perpendicular(d1), perpendicular(d1), kPi, style.capVertices},
-            last.color);
+        emitArc(m, {last.position, last.width * 0.5f, -perpendicular(d1), perpendicular(d1), kPi, style.capVertices},
+                last.color);
         return;
     }
     // Flat ends still fade out over a fringe.
@@ -538,21 +631,13 @@ class ArtReader {
         return ok;
     }
 
-    // Fill and outline of a closed shape; `convexCenter` set for shapes that may be fanned.
-    void finishClosed(const Json& j, const ReadContext& at, VectorArt& art, std::vector<Vec2> outline,
-                      const Vec2* convexCenter) {
+    // Fill and outline of a closed shape.
+    void finishClosed(const Json& j, const ReadContext& at, VectorArt& art, const std::vector<Vec2>& outline) {
         if (j.contains("fill")) {
             Paint p;
             if (paint(j["fill"], at.member("fill"), p)) {
-                auto colorAt = [&p](Vec2 q) { return p.at(q); };
                 bool gradient = p.kind != Paint::Kind::Solid;
-                if (convexCenter) {
-                    std::vector<Vec2> ccw = cleanOutline(outline);
-                    if (signedArea(ccw) < 0) std::reverse(ccw.begin(), ccw.end());
-                    if (ccw.size() >= 3) fillConvex(art, *convexCenter, ccw, gradient ? 8 : 1, colorAt);
-                } else {
-                    fillPolygon(art, outline, colorAt, gradient ? p.extent() / 8 : 0);
-                }
+                fillPolygon(art, outline, [&p](Vec2 q) { return p.at(q); }, gradient ? p.extent() / 16 : 0);
             }
         }
         outlineOf(j, at, art, outline, true, nullptr);
@@ -580,11 +665,17 @@ class ArtReader {
         std::vector<StrokePoint> pts;
         for (size_t i = 0; i < path.size(); ++i)
             pts.push_back({path[i], widths ? (*widths)[i] + 2 * width : width, c});
-        strokePolyline(art, pts, {closed, 8, 8});
+        strokePolyline(art, pts, pen(closed, width));
+    }
+
+    // Round parts of a thin pen need few steps: at sprite sizes they span a few pixels.
+    static StrokeStyle pen(bool closed, float width) {
+        int steps = std::clamp(static_cast<int>(std::ceil(width * 60)), 2, 8);
+        return {closed, steps, steps};
     }
 
     static int circleSegments(float radius) {
-        return std::clamp(static_cast<int>(std::ceil(kPi * std::sqrt(250.0f * radius))), 24, 128);
+        return std::clamp(static_cast<int>(std::ceil(kPi * std::sqrt(250.0f * radius))), 16, 128);
     }
 
     static std::vector<Vec2> ellipsePoints(Vec2 c, Vec2 r, float rotation) {
@@ -604,7 +695,7 @@ class ArtReader {
         ok = number(j, "radius", at, r, true, 0) && ok;
         if (!ok) return;
         c *= scale_;
-        finishClosed(j, at, art, ellipsePoints(c, {r * scale_, r * scale_}, 0), &c);
+        finishClosed(j, at, art, ellipsePoints(c, {r * scale_, r * scale_}, 0));
     }
 
     void ellipse(const Json& j, const ReadContext& at, VectorArt& art) {
@@ -616,7 +707,7 @@ class ArtReader {
         if (ok && (r.x <= 0 || r.y <= 0)) at.member("radii").error("radii must be above 0"), ok = false;
         if (!ok) return;
         c *= scale_;
-        finishClosed(j, at, art, ellipsePoints(c, r * scale_, rotation), &c);
+        finishClosed(j, at, art, ellipsePoints(c, r * scale_, rotation));
     }
 
     // rect and roundedRect
@@ -635,14 +726,8 @@ class ArtReader {
         Vec2 h = size * (0.5f * scale_);
         radius = std::min(radius * scale_, std::min(h.x, h.y));
         std::vector<Vec2> local;
-        bool gradient = j.contains("fill") && j["fill"].is_object();
         if (radius <= 0) {
-            // Gradients need points along the sides to bend on.
-            int per = gradient ? 8 : 1;
-            Vec2 corners[4] = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
-            for (int s = 0; s < 4; ++s)
-                for (int i = 0; i < per; ++i)
-                    local.push_back(lerp(corners[s], corners[(s + 1) % 4], static_cast<float>(i) / per));
+            local = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
         } else {
             int quarter = std::max(4, circleSegments(radius) / 4);
             Vec2 centers[4] = {{h.x - radius, -h.y + radius},
@@ -657,13 +742,13 @@ class ArtReader {
         }
         std::vector<Vec2> pts;
         for (Vec2 p : local) pts.push_back(c + rotated(p, rotation));
-        finishClosed(j, at, art, pts, &c);
+        finishClosed(j, at, art, pts);
     }
 
     void polygon(const Json& j, const ReadContext& at, VectorArt& art) {
         std::vector<Vec2> pts;
         if (!points(j, at, pts, 3)) return;
-        finishClosed(j, at, art, pts, nullptr);
+        finishClosed(j, at, art, pts);
     }
 
     void stroke(const Json& j, const ReadContext& at, VectorArt& art) {
@@ -695,7 +780,7 @@ class ArtReader {
         std::vector<StrokePoint> sp;
         for (size_t i = 0; i < pts.size(); ++i) sp.push_back({pts[i], widths[i], p.at(pts[i])});
         size_t before = art.vertices.size();
-        strokePolyline(art, sp, {closed, 8, 8});
+        strokePolyline(art, sp, pen(closed, std::max(width, endWidth)));
         if (p.kind != Paint::Kind::Solid)
             for (size_t i = before; i < art.vertices.size(); ++i) {
                 Color c = p.at(art.vertices[i].position);

@@ -29,10 +29,10 @@ struct SmoothMesh {
 };
 
 // Fills a simple polygon (either winding, concave allowed) with the colour `paint`
-// gives each point, and a fringe round its edge. With `maxEdge` above 0 the inside
-// is split finer, so that gradients bend smoothly.
+// gives each point, and a fringe round its edge. With `finestEdge` above 0 the
+// triangles are split, down to that size, wherever the paint bends (gradients).
 void fillPolygon(SmoothMesh& mesh, std::span<const Vec2> outline, const std::function<Color(Vec2)>& paint,
-                 float maxEdge = 0);
+                 float finestEdge = 0);
 
 struct StrokePoint {
     Vec2 position;

@@ -189,6 +189,8 @@ TEST(ClipRecipeTest, BadRecipesNameTheFileAndThePathOfTheFault) {
          "\"C4\""},
         {R"({"tempo": 120, "layers": [{"type": "sequence", "voice": {}, "steps": [["C4"]]}]})",
          "bad.json: layers[0].steps[0]: expected [note, beats] or [note, beats, gain], found [\"C4\"]"},
+        {R"({"tempo": 120, "layers": [{"type": "sequence", "voice": {}, "steps": [["-", 4]]}]})",
+         "bad.json: plays no notes"},
         {R"({"channels": 3, "layers": [{)" + tone + R"(, "note": "C4"}]})",
          "bad.json: channels: expected 1 (mono) or 2 (stereo), found 3"},
     };
