@@ -1,0 +1,11 @@
+#include "data/datacontroller.h"
+#include "game/game_components.h"
+#include "platform/registry.h"
+
+namespace ink {
+
+void registerDataComponents() {
+    ComponentRegistry::instance().add<Datacontroller>("Datacontroller");
+}
+
+}  // namespace ink
