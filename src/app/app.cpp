@@ -3,6 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <optional>
+#include <vector>
+
+#include "app/tools.h"
+#include "game/game_components.h"
 
 #include "platform/engine.h"
 #include "platform/json.h"
@@ -34,6 +38,7 @@ bool bootEngine(Engine& engine, const Options& o) {
         return false;
     }
     registerPlatformComponents();
+    registerGameComponents();
     engine.screen.width = o.width;
     engine.screen.height = o.height;
     if (!engine.loadSceneNow(o.scene)) {
@@ -102,11 +107,21 @@ int runApp(int argc, char** argv) {
     app.add_option("--input", o.inputScript, "Play touches and keys from a JSON script (headless)");
     app.add_option("--width", o.width, "Screen width in pixels")->check(CLI::Range(16, 8192));
     app.add_option("--height", o.height, "Screen height in pixels")->check(CLI::Range(16, 8192));
+    const std::vector<std::pair<CLI::App*, ToolRunner>> tools = [&app] {
+        std::vector<std::pair<CLI::App*, ToolRunner>> list;
+        for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addPlayTool, addValidateLevelsTool}) {
+            ToolRunner run = add(app);
+            list.emplace_back(app.get_subcommands({}).back(), std::move(run));
+        }
+        return list;
+    }();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
+    for (const auto& [command, run] : tools)
+        if (command->parsed()) return run();
     bool headless = o.headless || !o.screenshot.empty();
     if (o.scene.empty()) o.scene = headless ? "Empty" : "Demo";
     return headless ? runHeadless(o) : runWindowed(o);

@@ -1,9 +1,12 @@
 #include "app/tool_level_catalogue.h"
 
+#include <CLI/CLI.hpp>
+
 #include <filesystem>
 #include <iostream>
 
 #include "data/create_level.h"
+#include "app/tools.h"
 #include "platform/json.h"
 
 namespace ink {
@@ -40,6 +43,15 @@ int runLevelCatalogueTool(int maxCount, const std::string& resourcesDir) {
     std::cout << "level-catalogue: " << path << ": " << catalogue.count() << " entries, "
               << catalogue.count() - before << " added\n";
     return 0;
+}
+
+ToolRunner addLevelCatalogueTool(CLI::App& app) {
+    auto* cmd = app.add_subcommand("level-catalogue", "Fill the shipped level list up to a number of entries");
+    auto maxCount = std::make_shared<int>(0);
+    cmd->add_option("--max-count", *maxCount, "Number of entries the list should reach")
+        ->required()
+        ->check(CLI::Range(1, 100000));
+    return [maxCount] { return runLevelCatalogueTool(*maxCount, std::string(INKGUARD_RESOURCES_DIR)); };
 }
 
 }  // namespace ink
