@@ -7,8 +7,10 @@ void registerGameComponents() {
     registerAnalyticsComponents();
     registerFlowComponents();
     registerLevelComponents();
+    registerLevelObjectComponents();
     registerDrawingComponents();
     registerPanelComponents();
+    registerHelpComponents();
 }
 
 }  // namespace ink

@@ -10,7 +10,9 @@ void registerDataComponents();
 void registerAnalyticsComponents();
 void registerFlowComponents();
 void registerLevelComponents();
+void registerLevelObjectComponents();
 void registerDrawingComponents();
 void registerPanelComponents();
+void registerHelpComponents();
 
 }  // namespace ink
