@@ -1,9 +1,16 @@
 #include "game/game_components.h"
+#include "level/object_controller.h"
+#include "level/protector.h"
 #include "platform/registry.h"
 
 namespace ink {
 
 void registerLevelObjectComponents() {
+    auto& r = ComponentRegistry::instance();
+    r.add<ObjectController>("ObjectController");
+    r.add<Protector>("Protector");
+    r.add<BoxProtector>("BoxProtector");
+    r.add<ChangeDirProtector>("ChangeDirProtector");
 }
 
 }  // namespace ink
