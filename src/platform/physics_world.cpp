@@ -290,7 +290,12 @@ void PhysicsWorldImpl::changeBodyType(Rigidbody2D& rb) {
     // Contacts a type change ends and the next step finds again are not reported.
     for (auto* c : rb.colliders_) c->suspendEnds_ = true;
     rb.body_->SetType(b2TypeOf(rb.bodyType_));
-    for (auto* c : rb.colliders_) c->suspendEnds_ = false;
+    // Box2D only looks for the new pairs after the next step's solve, so the bodies
+    // would pass into each other for a step; fresh fixtures make it look before.
+    for (auto* c : rb.colliders_) {
+        c->suspendEnds_ = false;
+        c->shapeChanged_ = true;
+    }
     applyMass(rb);
     rb.freezeDirty_ = true;
 }

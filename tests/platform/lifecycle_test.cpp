@@ -83,7 +83,8 @@ TEST_F(LifecycleTest, DeferredRemovalKeepsObjectUntilEndOfFrame) {
     Ref<GameObject> ref = o;
     engine.scene().destroy(o);
     EXPECT_TRUE(ref);
-    EXPECT_EQ(engine.scene().find("victim", true), nullptr);  // being removed: not found any more
+    EXPECT_EQ(engine.scene().find("victim"), o);  // still exists until the end of the frame
+    EXPECT_TRUE(o->pendingDestroy());
     events.clear();
     engine.frame(0.02f);
     EXPECT_FALSE(ref);

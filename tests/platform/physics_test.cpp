@@ -298,6 +298,7 @@ TEST_F(PhysicsTest, HalfTurnAboutYMirrorsCollidersAndRotation) {
 
     auto* body = figure->addComponent<Rigidbody2D>();
     body->setGravityScale(0);
+    body->setAngularDrag(0);
     body->setAngularVelocity(90);
     frames(25);
     // The body turned a quarter counter-clockwise; the mirrored object's own z runs the other way.
