@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -8,12 +9,16 @@
 #include "app/tools.h"
 #include "game/game_components.h"
 
+#include "platform/audio.h"
+#include "platform/data_folder.h"
+#include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/platform_components.h"
 #include "platform/project_settings.h"
 #include "platform/renderer.h"
+#include "platform/settings.h"
 #include "platform/window.h"
 
 namespace ink {
@@ -29,7 +34,39 @@ struct Options {
     std::string inputScript;
     int width = 540;
     int height = 960;
+    std::string dataDir;       // empty: the per-user folder
+    std::string settingsFile;  // empty: only the data folder's settings.json
 };
+
+// Applies the global options every mode shares, tools included: where the player's
+// files live and the settings over authored values. False on a settings file the
+// player named that cannot be used.
+bool setUpRun(const Options& o) {
+    setDataFolder(o.dataDir.empty() ? defaultDataDir() : o.dataDir);
+    std::string error;
+    if (!Settings::loadFromDataFolder(&error)) std::cerr << "inkguard: " << error << " (ignored)\n";
+    if (!o.settingsFile.empty() && !Settings::load(o.settingsFile, &error)) {
+        std::cerr << "inkguard: --settings: " << error << "\n";
+        return false;
+    }
+    // Numbers in saves and downloads are read and written the same way on every machine.
+    Device::setCulture("en-us");
+    return true;
+}
+
+// Closing the game is the app losing focus for good: components hear it (the
+// record is saved there) before anything shuts down.
+void endSession(Engine& engine) {
+    engine.setApplicationFocus(false);
+    engine.setApplicationPause(true);
+}
+
+// The window opens the game when its scenes are there, the layer's demo before that.
+std::string defaultWindowScene(const Engine& engine) {
+    std::error_code ec;
+    return std::filesystem::exists(engine.resources.root() + "/scenes/GamePlay.json", ec) ? "GamePlay"
+                                                                                         : "Demo";
+}
 
 bool bootEngine(Engine& engine, const Options& o) {
     std::string error;
@@ -64,14 +101,7 @@ bool attachInputScript(Engine& engine, const std::string& path, std::optional<Sc
     return true;
 }
 
-int runHeadless(const Options& o) {
-    Engine engine;
-    if (!bootEngine(engine, o)) return 1;
-    std::optional<ScriptedInput> script;
-    if (!o.inputScript.empty() && !attachInputScript(engine, o.inputScript, script)) return 1;
-    engine.runFor(o.seconds, static_cast<float>(o.frameTime));
-    engine.onFrameStart = nullptr;
-    if (o.screenshot.empty()) return 0;
+int writeScreenshot(Engine& engine, const Options& o) {
     OffscreenTarget target(o.width, o.height);
     if (!target.valid()) {
         std::cerr << "inkguard: no offscreen renderer\n";
@@ -86,9 +116,30 @@ int runHeadless(const Options& o) {
     return 0;
 }
 
-int runWindowed(const Options& o) {
+int runHeadless(Options o) {
+    Device::setServiceMode(ServiceMode::Recorded);
+    openAudio(true);
     Engine engine;
+    if (o.scene.empty()) o.scene = "Empty";
     if (!bootEngine(engine, o)) return 1;
+    std::optional<ScriptedInput> script;
+    if (!o.inputScript.empty() && !attachInputScript(engine, o.inputScript, script)) return 1;
+    engine.runFor(o.seconds, static_cast<float>(o.frameTime));
+    engine.onFrameStart = nullptr;
+    int code = o.screenshot.empty() ? 0 : writeScreenshot(engine, o);
+    endSession(engine);
+    return code;
+}
+
+int runWindowed(Options o) {
+    Device::setServiceMode(ServiceMode::Live);
+    openAudio(false);
+    Engine engine;
+    // Every clip is synthesised now, so no first tap waits for its sound.
+    audioClips().preloadAll();
+    if (o.scene.empty()) o.scene = defaultWindowScene(engine);
+    if (!bootEngine(engine, o)) return 1;
+    // The window reports the focus loss itself when the player closes it.
     return runWindow(engine, {o.width, o.height, "Inkguard"});
 }
 
@@ -98,7 +149,8 @@ int runApp(int argc, char** argv) {
     CLI::App app{"Inkguard: draw one line, keep everyone safe."};
     Options o;
     app.add_flag("--headless", o.headless, "Run the game loop without a window");
-    app.add_option("--scene", o.scene, "Scene to open (default: Demo in a window, Empty headless)");
+    app.add_option("--scene", o.scene,
+                   "Scene to open (default: GamePlay in a window, Demo until it exists; Empty headless)");
     app.add_option("--seconds", o.seconds, "Seconds of game time to run (headless)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--frame-time", o.frameTime, "Fixed frame time in seconds (headless)")
@@ -107,6 +159,10 @@ int runApp(int argc, char** argv) {
     app.add_option("--input", o.inputScript, "Play touches and keys from a JSON script (headless)");
     app.add_option("--width", o.width, "Screen width in pixels")->check(CLI::Range(16, 8192));
     app.add_option("--height", o.height, "Screen height in pixels")->check(CLI::Range(16, 8192));
+    app.add_option("--data-dir", o.dataDir,
+                   "Folder of the player's files: store, journal, settings (default: " + defaultDataDir() +
+                       ")");
+    app.add_option("--settings", o.settingsFile, "JSON file of settings over the authored values");
     const std::vector<std::pair<CLI::App*, ToolRunner>> tools = [&app] {
         std::vector<std::pair<CLI::App*, ToolRunner>> list;
         for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addPlayTool, addValidateLevelsTool}) {
@@ -120,11 +176,13 @@ int runApp(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
+    if (!setUpRun(o)) return 2;
+    int code = -1;
     for (const auto& [command, run] : tools)
-        if (command->parsed()) return run();
-    bool headless = o.headless || !o.screenshot.empty();
-    if (o.scene.empty()) o.scene = headless ? "Empty" : "Demo";
-    return headless ? runHeadless(o) : runWindowed(o);
+        if (command->parsed()) code = run();
+    if (code < 0) code = o.headless || !o.screenshot.empty() ? runHeadless(o) : runWindowed(o);
+    shutDownSdl();
+    return code;
 }
 
 }  // namespace ink

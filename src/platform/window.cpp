@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "platform/audio.h"
+#include "platform/haptics.h"
 #include "platform/log.h"
 #include "platform/renderer.h"
 
@@ -108,8 +110,10 @@ class Window {
         while (SDL_PollEvent(&e)) {
             switch (e.type) {
                 case SDL_QUIT:
-                    // Saving happens on focus loss, so closing must pass through it.
-                    engine_.setApplicationFocus(false);
+                    // Saving happens on focus loss, so closing must pass through it,
+                    // even when the window never had the focus (no window manager).
+                    setFocus(false);
+                    if (!hidden_) engine_.setApplicationPause(true);
                     engine_.quitRequested = true;
                     break;
                 case SDL_MOUSEBUTTONDOWN:
@@ -142,10 +146,10 @@ class Window {
     void windowEvent(Uint8 event) {
         switch (event) {
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-                engine_.setApplicationFocus(true);
+                setFocus(true);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
-                engine_.setApplicationFocus(false);
+                setFocus(false);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
                 hidden_ = true;
@@ -163,6 +167,14 @@ class Window {
         }
     }
 
+    // The game starts focused; it hears only changes, so a close right after a
+    // focus loss does not save twice.
+    void setFocus(bool focused) {
+        if (focused == focused_) return;
+        focused_ = focused;
+        engine_.setApplicationFocus(focused);
+    }
+
     void toggleFullscreen() {
         bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -174,7 +186,7 @@ class Window {
     std::unique_ptr<SdlRenderBackend> backend_;
     DrawList list_;
     Vec2 pixelsPerPoint_{1, 1};
-    bool videoStarted_ = false, vsync_ = false, hidden_ = false;
+    bool videoStarted_ = false, vsync_ = false, hidden_ = false, focused_ = true;
 };
 
 }  // namespace
@@ -183,6 +195,12 @@ int runWindow(Engine& engine, const WindowOptions& options) {
     Window window(engine, options);
     if (!window.ok()) return 1;
     return window.run();
+}
+
+void shutDownSdl() {
+    closeAudio();
+    Haptics::shutdown();
+    SDL_Quit();
 }
 
 }  // namespace ink

@@ -18,4 +18,8 @@ struct WindowOptions {
 // Runs the engine's current scene until the window is closed; returns the exit code.
 int runWindow(Engine& engine, const WindowOptions& options);
 
+// At the end of the program: closes the sound device and haptics, which hold SDL
+// subsystems, then SDL itself.
+void shutDownSdl();
+
 }  // namespace ink

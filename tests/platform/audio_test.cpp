@@ -109,6 +109,7 @@ TEST_F(AudioSourceTest, ASoundEndsAfterItsLengthUnlessItLoops) {
 }
 
 TEST_F(AudioSourceTest, NothingPlaysFromAHiddenSourceOrAMissingClip) {
+    log::setEnabled(true);  // a game component earlier in the run may have switched it off
     log::setCapture(true);
     log::clearCaptured();
     source->playOneShot("Audio/no_such_sound");
