@@ -1,15 +1,465 @@
+#include "app/tool_play.h"
+
 #include <CLI/CLI.hpp>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "app/tools.h"
+#include "data/data_param.h"
+#include "data/datacontroller.h"
+#include "drawing/drawing_manager.h"
+#include "game/game_components.h"
+#include "game/game_controller.h"
+#include "platform/attribution_kit.h"
+#include "platform/camera.h"
+#include "platform/data_folder.h"
+#include "platform/engine.h"
+#include "platform/line_renderer.h"
+#include "platform/physics.h"
+#include "platform/platform_components.h"
+#include "platform/project_settings.h"
+#include "platform/renderer.h"
+#include "platform/settings.h"
 
 namespace ink {
 
-ToolRunner addPlayTool(CLI::App& app) {
-    app.add_subcommand("play", "Play one level headless with recorded strokes and print the result");
-    return [] {
-        std::cerr << "play: not available yet\n";
+namespace {
+
+constexpr const char* kGamePlayScene = "GamePlay";
+constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr double kWaitForPlay = 30;    // seconds of game time for the level to become drawable
+constexpr double kWaitForResult = 60;  // seconds after the first stroke
+
+std::string where(const std::string& source, size_t stroke, long point = -1) {
+    std::string s = source + ": stroke " + std::to_string(stroke + 1);
+    if (point >= 0) s += ", point " + std::to_string(point + 1);
+    return s;
+}
+
+bool readPoints(const Json& list, const std::string& source, size_t index, StrokeSpec& out, std::string* error) {
+    if (!list.is_array() || list.empty()) {
+        *error = where(source, index) + ": expected a non-empty list of [x, y] points";
+        return false;
+    }
+    for (size_t p = 0; p < list.size(); ++p) {
+        const Json& pt = list[p];
+        bool ok = pt.is_array() && pt.size() == 2 && pt[0].is_number() && pt[1].is_number();
+        if (ok) {
+            Vec2 v{pt[0].get<float>(), pt[1].get<float>()};
+            ok = std::isfinite(v.x) && std::isfinite(v.y);
+            if (ok) out.points.push_back(v);
+        }
+        if (!ok) {
+            *error = where(source, index, static_cast<long>(p)) + ": expected [x, y] with two finite numbers, found " +
+                     pt.dump();
+            return false;
+        }
+    }
+    return true;
+}
+
+// A temporary data folder, so a run never touches the player's own record.
+struct TempFolder {
+    std::string path;
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "inkguard-play-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+struct KitRecording {
+    EventRecorder recorder;
+    KitRecording() {
+        analyticsKit().setRecorder(&recorder);
+        attributionKit().setRecorder(&recorder);
+    }
+    ~KitRecording() {
+        analyticsKit().setRecorder(nullptr);
+        attributionKit().setRecorder(nullptr);
+    }
+};
+
+// Counts physics steps and notes the step in which the attempt ended.
+class ResultProbe : public Component {
+public:
+    long steps = 0;
+    long resultStep = -1;
+    bool win = false;
+
+    void fixedUpdate() override {
+        note(steps);
+        ++steps;
+    }
+    void update() override { note(steps); }
+
+private:
+    // Seen at the start of step n or after the last step of a frame: it ended in step n - 1.
+    void note(long n) {
+        GameController* game = GameController::instance;
+        if (resultStep >= 0 || !game || game->state != GameController::STATE::RESULT) return;
+        resultStep = n - 1;
+        win = game->win;
+    }
+};
+
+// Notes the physics steps in which a finished stroke began touching a protector's hit box.
+class StrokeWatcher : public Component {
+public:
+    ResultProbe* probe = nullptr;
+    std::vector<long> protectorContacts;
+
+    void onCollisionEnter(const Collision2D& c) override { note(c); }
+    void onTriggerEnter(const Collision2D& c) override { note(c); }
+
+private:
+    void note(const Collision2D& c) {
+        if (probe && c.gameObject && c.gameObject->name.find("Protect") != std::string::npos)
+            protectorContacts.push_back(probe->steps - 1);
+    }
+};
+
+double polylineLength(const std::vector<Vec2>& pts) {
+    double total = 0;
+    for (size_t i = 1; i < pts.size(); ++i) total += distance(pts[i - 1], pts[i]);
+    return total;
+}
+
+Vec2 pointAlong(const std::vector<Vec2>& pts, double s) {
+    for (size_t i = 1; i < pts.size(); ++i) {
+        double seg = distance(pts[i - 1], pts[i]);
+        if (s <= seg && seg > 0) return lerp(pts[i - 1], pts[i], static_cast<float>(s / seg));
+        s -= seg;
+    }
+    return pts.back();
+}
+
+// Draws the strokes one after the other as one finger: a press, a move every frame
+// at the stroke's speed, and a release a frame after the last point is reached.
+class StrokeDriver {
+public:
+    explicit StrokeDriver(const std::vector<StrokeSpec>& strokes) : strokes_(strokes) {
+        if (!strokes_.empty()) waitLeft_ = strokes_[0].delay;
+    }
+
+    bool done() const { return index_ >= strokes_.size(); }
+    size_t index() const { return index_; }
+
+    // Pushes this frame's events; true when the frame releases the finger.
+    bool feed(Engine& engine) {
+        if (done()) return false;
+        const StrokeSpec& s = strokes_[index_];
+        switch (stage_) {
+            case Stage::Waiting:
+                waitLeft_ -= kFrameTime;
+                if (waitLeft_ > 1e-9) return false;
+                engine.input.push({InputEvent::Kind::PointerDown, toScreen(engine, s.points.front())});
+                travelled_ = 0;
+                length_ = polylineLength(s.points);
+                stage_ = length_ > 0 ? Stage::Drawing : Stage::Lifting;
+                return false;
+            case Stage::Drawing:
+                travelled_ = std::min(length_, travelled_ + s.speed * kFrameTime);
+                engine.input.push({InputEvent::Kind::PointerMove, toScreen(engine, pointAlong(s.points, travelled_))});
+                if (travelled_ >= length_) stage_ = Stage::Lifting;
+                return false;
+            case Stage::Lifting:
+                engine.input.push({InputEvent::Kind::PointerUp, toScreen(engine, s.points.back())});
+                stage_ = Stage::Waiting;
+                if (++index_ < strokes_.size()) waitLeft_ = strokes_[index_].delay;
+                return true;
+        }
+        return false;
+    }
+
+private:
+    enum class Stage { Waiting, Drawing, Lifting };
+
+    // The camera may have been fitted to the screen since the last frame.
+    static Vec2 toScreen(Engine& engine, Vec2 world) {
+        Camera* cam = Camera::firstLiveIn(engine.scene());
+        return cam ? cam->worldToScreenPoint(world, engine.screen) : world;
+    }
+
+    const std::vector<StrokeSpec>& strokes_;
+    size_t index_ = 0;
+    Stage stage_ = Stage::Waiting;
+    double waitLeft_ = 0;
+    double travelled_ = 0;
+    double length_ = 0;
+};
+
+GameController* liveGame() { return GameController::instance; }
+
+bool writeScreenshot(Engine& engine, const PlayOptions& o, std::string& error) {
+    OffscreenTarget target(o.width, o.height);
+    if (!target.valid()) {
+        error = "no offscreen renderer for " + o.screenshot;
+        return false;
+    }
+    target.render(engine.scene());
+    return target.savePng(o.screenshot, &error);
+}
+
+}  // namespace
+
+std::optional<std::vector<StrokeSpec>> parseStrokes(const Json& doc, const std::string& source, std::string* error) {
+    std::string scratch;
+    if (!error) error = &scratch;
+    if (!doc.is_array()) {
+        *error = source + ": expected a list of strokes, found " + jsonTypeName(doc);
+        return std::nullopt;
+    }
+    if (doc.empty()) {
+        *error = source + ": the list of strokes is empty";
+        return std::nullopt;
+    }
+    std::vector<StrokeSpec> out;
+    for (size_t i = 0; i < doc.size(); ++i) {
+        const Json& s = doc[i];
+        StrokeSpec spec;
+        if (s.is_array()) {
+            if (!readPoints(s, source, i, spec, error)) return std::nullopt;
+        } else if (s.is_object()) {
+            for (auto it = s.begin(); it != s.end(); ++it) {
+                const std::string& key = it.key();
+                if (key == "points") continue;
+                if (key != "delay" && key != "speed") {
+                    *error = where(source, i) + ": unknown member \"" + key + "\" (points, delay, speed)";
+                    return std::nullopt;
+                }
+                const Json& v = it.value();
+                double d = v.is_number() ? v.get<double>() : NAN;
+                bool ok = std::isfinite(d) && (key == "delay" ? d >= 0 : d > 0);
+                if (!ok) {
+                    *error = where(source, i) + ": \"" + key + "\" must be a " +
+                             (key == "delay" ? "number of seconds, 0 or more" : "positive number of world units per second") +
+                             ", found " + v.dump();
+                    return std::nullopt;
+                }
+                (key == "delay" ? spec.delay : spec.speed) = d;
+            }
+            if (!s.contains("points")) {
+                *error = where(source, i) + ": missing \"points\"";
+                return std::nullopt;
+            }
+            if (!readPoints(s["points"], source, i, spec, error)) return std::nullopt;
+        } else {
+            *error = where(source, i) + ": expected a list of points or an object with \"points\", found " +
+                     jsonTypeName(s);
+            return std::nullopt;
+        }
+        out.push_back(std::move(spec));
+    }
+    return out;
+}
+
+std::optional<std::vector<StrokeSpec>> readStrokeFile(const std::string& path, std::string* error) {
+    JsonError jsonError;
+    auto doc = readJsonFile(path, &jsonError);
+    if (!doc) {
+        if (error) *error = jsonError.message.empty() ? path + ": cannot read the file" : jsonError.message;
+        return std::nullopt;
+    }
+    return parseStrokes(*doc, path, error);
+}
+
+bool prepareGame(std::string& error) {
+    static bool prepared = false;
+    if (prepared) return true;
+    const std::string settings = std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json";
+    if (!ProjectSettings::instance().load(settings, &error)) return false;
+    registerPlatformComponents();
+    registerGameComponents();
+    prepared = true;
+    return true;
+}
+
+int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
+    if (!prepareGame(error)) return 1;
+    std::unique_ptr<TempFolder> temp;
+    if (o.dataDir.empty()) {
+        temp = std::make_unique<TempFolder>();
+        if (temp->path.empty()) {
+            error = "cannot create a temporary data folder";
+            return 1;
+        }
+    }
+    setDataFolder(temp ? temp->path : o.dataDir);
+    KitRecording kits;
+
+    Engine engine;
+    engine.screen.width = o.width;
+    engine.screen.height = o.height;
+    DataParam::ResetForNewRun();
+    DataParam::LoadInfoLevel();
+    const int count = DataParam::createLevel.count();
+    if (o.level < 1 || o.level > count) {
+        error = "level " + std::to_string(o.level) + " is not in the catalogue, which has " +
+                (count == 0 ? std::string("no levels") : "levels 1 to " + std::to_string(count));
+        return 2;
+    }
+    if (!engine.loadSceneNow(kGamePlayScene)) {
+        error = std::string("cannot load the gameplay scene \"") + kGamePlayScene + "\"";
         return 1;
+    }
+    Datacontroller* data = Datacontroller::instance;
+    if (!data) {
+        error = std::string("the scene \"") + kGamePlayScene + "\" has no data controller";
+        return 1;
+    }
+    // The level plays as on a return visit: no tutorial overlay and no rating prompt
+    // stand between the strokes and the level.
+    SaveData& save = data->saveData;
+    save.currentLevel = o.level - 1;
+    save.tut1 = save.tut2 = save.tut3 = true;
+    save.rated = true;
+    save.showHintHand = true;
+
+    GameObject* probeObject = engine.scene().createObject("PlayProbe");
+    auto* probe = probeObject->addComponent<ResultProbe>();
+
+    engine.frame(kFrameTime);
+    if (!liveGame() || !liveGame()->levelController) {
+        error = "level " + std::to_string(o.level) + " did not load (its template is missing or broken)";
+        return 1;
+    }
+    for (double waited = 0; liveGame()->state != GameController::STATE::PLAY; waited += kFrameTime) {
+        if (waited > kWaitForPlay || liveGame()->state == GameController::STATE::RESULT) {
+            error = "level " + std::to_string(o.level) + " never became drawable";
+            return 1;
+        }
+        engine.frame(kFrameTime);
+        if (!liveGame()) {
+            error = "the gameplay scene was left before the level became drawable";
+            return 1;
+        }
+    }
+
+    const std::vector<StrokeSpec> strokes = o.strokesAtPlay ? o.strokesAtPlay() : o.strokes;
+    if (strokes.empty()) {
+        error = "no strokes to draw on level " + std::to_string(o.level);
+        return 1;
+    }
+    StrokeDriver driver(strokes);
+    std::vector<StrokeWatcher*> watchers;
+    long strokeEndStep = -1;
+    double sinceEnd = 0;
+    while (probe->resultStep < 0) {
+        const int clonesBefore = DrawingManager::cloneNumber;
+        const bool lifting = driver.feed(engine);
+        engine.frame(kFrameTime);
+        if (lifting) {
+            if (strokeEndStep < 0) strokeEndStep = probe->steps;
+            // A kept stroke takes the next number; a discarded one gives it back.
+            if (DrawingManager::cloneNumber > clonesBefore) {
+                GameObject* stroke =
+                    engine.scene().find("Drawing" + std::to_string(DrawingManager::cloneNumber - 1), true);
+                StrokeOutcome s;
+                if (stroke) {
+                    if (auto* body = stroke->getComponent<Rigidbody2D>()) s.mass = body->mass();
+                    if (auto* line = stroke->getComponent<LineRenderer>()) s.points = line->positionCount();
+                    auto* w = stroke->addComponent<StrokeWatcher>();
+                    w->probe = probe;
+                    watchers.push_back(w);
+                }
+                out.strokes.push_back(s);
+            }
+        }
+        if (probe->resultStep >= 0) break;
+        if (strokeEndStep >= 0 && driver.done() && (sinceEnd += kFrameTime) > kWaitForResult) {
+            error = "level " + std::to_string(o.level) + " had no result " + std::to_string(int(kWaitForResult)) +
+                    " s after the stroke (did the stroke start the level?)";
+            return 1;
+        }
+        if (!liveGame()) {
+            error = "the gameplay scene was left before the result";
+            return 1;
+        }
+    }
+
+    out.level = o.level;
+    out.win = probe->win;
+    const long endStep = strokeEndStep < 0 ? probe->resultStep : strokeEndStep;
+    out.physicsTime = std::max(0L, probe->resultStep + 1 - endStep) * static_cast<double>(Time::kFixedDeltaTime);
+    if (!out.win)
+        for (auto* w : watchers)
+            for (long step : w->protectorContacts)
+                if (step == probe->resultStep) out.killedByDraw = true;
+    out.events = kits.recorder.events;
+    if (!o.screenshot.empty() && !writeScreenshot(engine, o, error)) return 1;
+    return 0;
+}
+
+Json outcomeJson(const PlayOutcome& r) {
+    Json j = Json::object();
+    j["level"] = r.level;
+    j["result"] = r.win ? "win" : "lose";
+    j["physicsTime"] = std::round(r.physicsTime * 1000) / 1000;
+    j["killedByDraw"] = r.killedByDraw;
+    j["mass"] = r.strokes.empty() ? 0.0 : std::round(r.strokes.front().mass * 1e4) / 1e4;
+    j["points"] = r.strokes.empty() ? 0 : r.strokes.front().points;
+    Json strokes = Json::array();
+    for (const auto& s : r.strokes) strokes.push_back({{"mass", std::round(s.mass * 1e4) / 1e4}, {"points", s.points}});
+    j["strokes"] = strokes;
+    Json events = Json::array();
+    for (const auto& e : r.events) {
+        Json params = Json::object();
+        for (const auto& [k, v] : e.params) params[k] = v;
+        events.push_back({{"kit", e.kit}, {"event", e.event}, {"params", params}});
+    }
+    j["events"] = events;
+    return j;
+}
+
+ToolRunner addPlayTool(CLI::App& app) {
+    auto* cmd = app.add_subcommand("play", "Play one level headless with recorded strokes and print the result");
+    struct Args {
+        int level = 0;
+        std::string strokeFile, dataDir, settingsFile, screenshot;
+    };
+    auto args = std::make_shared<Args>();
+    CLI::App* root = &app;
+    cmd->add_option("--level", args->level, "Level number, 1 for the first catalogue entry")->required();
+    cmd->add_option("--stroke", args->strokeFile, "JSON file of the strokes to draw")->required();
+    cmd->add_option("--data-dir", args->dataDir, "Data folder of the run (default: a fresh temporary one)");
+    cmd->add_option("--settings", args->settingsFile, "Settings file over the authored values");
+    cmd->add_option("--screenshot", args->screenshot, "Write the frame of the result as a PNG");
+    return [args, root] {
+        std::string error;
+        PlayOptions o;
+        o.level = args->level;
+        o.dataDir = args->dataDir;
+        // The program's own --data-dir, given before the subcommand, counts too.
+        if (o.dataDir.empty())
+            if (auto* global = root->get_option_no_throw("--data-dir"); global && global->count() > 0)
+                o.dataDir = global->as<std::string>();
+        o.screenshot = args->screenshot;
+        auto strokes = readStrokeFile(args->strokeFile, &error);
+        if (!strokes) {
+            std::cerr << "play: " << error << "\n";
+            return 2;
+        }
+        o.strokes = std::move(*strokes);
+        if (!args->settingsFile.empty() && !Settings::load(args->settingsFile, &error)) {
+            std::cerr << "play: --settings: " << error << "\n";
+            return 2;
+        }
+        PlayOutcome outcome;
+        int code = playLevel(o, outcome, error);
+        if (code != 0) {
+            std::cerr << "play: " << error << "\n";
+            return code;
+        }
+        std::cout << outcomeJson(outcome).dump() << "\n";
+        return 0;
     };
 }
 

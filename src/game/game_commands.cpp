@@ -1,17 +1,207 @@
+// The player's commands on the gameplay screen and the result panel.
+#include <string>
+
+#include "analytics/event_controller.h"
+#include "data/data_param.h"
+#include "data/datacontroller.h"
 #include "game/game_controller.h"
+#include "game/menu_controller.h"
+#include "level/level_controller.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "ui/hand_tut.h"
+#include "ui/music_controller.h"
 
 namespace ink {
 
-void GameController::BtnReplay() {}
-void GameController::BtnNext() {}
-void GameController::BtnHint() {}
-void GameController::EventHint() {}
-void GameController::BtnSkip(std::string) {}
-void GameController::EventSkipLevel() {}
-void GameController::SelectLvFunc() {}
-void GameController::BtnBackSelectLV() {}
-void GameController::BtnHome() {}
-void GameController::BtnHelp() {}
-void GameController::BtnRemoveAds() {}
+namespace {
+
+constexpr const char* kGamePlayScene = "GamePlay";
+
+MusicController* music() { return MusicController::instance; }
+
+void clickSound() {
+    if (auto* m = music()) m->SoundClickButton();
+}
+
+void stopMusicAndSounds() {
+    if (auto* m = music()) {
+        m->StopAllMusic();
+        m->StopAllSound();
+    }
+}
+
+Datacontroller* data(const GameController& game) {
+    return game.dataController ? game.dataController.get() : Datacontroller::instance;
+}
+
+int levelCount() { return DataParam::createLevel.count(); }
+
+// One past the last level wraps to the first.
+int nextLevel(int current) {
+    int count = levelCount();
+    return count > 0 && current + 1 < count ? current + 1 : 0;
+}
+
+void unlockFrontier(SaveData& save) {
+    if (save.currentLevel == save.hightestLevel && save.hightestLevel < levelCount()) ++save.hightestLevel;
+}
+
+bool shown(const Ref<GameObject>& object) { return object && object->activeSelf(); }
+
+// The menu scene takes over once it ships; until then the gameplay scene reopens.
+std::string menuScene() {
+    return Engine::current().resources.exists(std::string("scenes/") + MenuController::kSceneName)
+               ? MenuController::kSceneName
+               : kGamePlayScene;
+}
+
+}  // namespace
+
+namespace {
+
+using Grant = void (GameController::*)();
+
+// Hint and skip are paid with a rewarded video. No ad controller ships in this
+// build, so outside the ads-off test switch this behaves as with no video ready.
+void rewardedCommand(GameController& game, Grant grant, const std::string& videoName) {
+    Datacontroller* dc = data(game);
+    if (dc && dc->anAds) {
+        (game.*grant)();
+        return;
+    }
+    if (game.CheckInterNet()) {
+        game.ShowWarningInternetPanel();
+        log::error("show warning internet popup");
+    }
+    EventController::FOLLOW_BUTTON_GAMEPLAY(videoName);
+}
+
+// Shows the loading panel in front and leaves for the menu scene.
+void leaveToMenu(GameController& game) {
+    if (game.loadingPanel) {
+        game.loadingPanel->setActive(true);
+        game.loadingPanel->setAsLastSibling();
+    }
+    Engine::current().loadSceneAsync(menuScene());
+}
+
+}  // namespace
+
+void GameController::BtnReplay() {
+    if (shown(loadingPanel) || state == STATE::BEGIN || !levelController) return;
+    DataParam::canNotDraw = true;
+    ReplayFunc();
+    EventController::FOLLOW_BUTTON_GAMEPLAY("replay");
+    clickSound();
+}
+
+void GameController::BtnNext() {
+    if (shown(loadingPanel) || state == STATE::BEGIN || !levelController) return;
+    clickSound();
+    DataParam::canNotDraw = true;
+    if (CheckInterNet()) {
+        ShowWarningInternetPanel();
+        log::error("show warning internet popup");
+    } else {
+        if (Datacontroller* dc = data(*this)) dc->saveData.currentLevel = nextLevel(dc->saveData.currentLevel);
+        stopMusicAndSounds();
+        Engine::current().loadSceneAsync(kGamePlayScene);
+        EventController::FOLLOW_BUTTON_GAMEPLAY("next");
+    }
+    DataParam::IQ = 200;
+}
+
+void GameController::BtnHint() {
+    if (shown(loadingPanel) || state != STATE::PLAY || !levelController) return;
+    DataParam::canNotDraw = true;
+    clickSound();
+    if (shown(hintPanel)) {
+        // The third tutorial level gives its hint for free.
+        EventHint();
+        EventController::FOLLOW_BUTTON_GAMEPLAY("hint");
+        return;
+    }
+    rewardedCommand(*this, &GameController::EventHint, "hint");
+}
+
+void GameController::EventHint() {
+    Datacontroller* dc = data(*this);
+    DataParam::levelHintOrSkip = (dc ? dc->saveData.currentLevel : 0) + 1;
+    ++DataParam::countHint;
+    EventController::AB_HINT(DataParam::countHint);
+    if (handTut) handTut->AcitveMe();
+    if (levelController && levelController->allHint) levelController->allHint->setActive(true);
+    if (hintPanel) hintPanel->setActive(false);
+    if (hintHand) hintHand->setActive(false);
+}
+
+void GameController::BtnSkip(std::string name) {
+    if (shown(loadingPanel) || state != STATE::PLAY || !levelController) return;
+    DataParam::canNotDraw = true;
+    clickSound();
+    rewardedCommand(*this, &GameController::EventSkipLevel, name);
+}
+
+void GameController::EventSkipLevel() {
+    stopMusicAndSounds();
+    if (Datacontroller* dc = data(*this)) {
+        SaveData& save = dc->saveData;
+        DataParam::levelHintOrSkip = save.currentLevel + 1;
+        unlockFrontier(save);
+        save.currentLevel = nextLevel(save.currentLevel);
+    }
+    DataParam::countLoseLevel = 0;
+    DataParam::IQ = 200;
+    Engine::current().loadScene(kGamePlayScene);
+}
+
+void GameController::SelectLvFunc() {
+    if (shown(loadingPanel) || state == STATE::BEGIN) return;
+    clickSound();
+    MenuController::showSelectLevel = true;
+    if (auto* m = music()) {
+        m->PlaySoundBG(true, 0);
+        m->StopAllSound();
+    }
+    EventController::FOLLOW_BUTTON_GAMEPLAY("selectlevel");
+    DataParam::canNotDraw = true;
+    DataParam::IQ = 200;
+    leaveToMenu(*this);
+}
+
+void GameController::BtnBackSelectLV() {
+    if (state != STATE::PLAY || !levelController) return;
+    SelectLvFunc();
+}
+
+void GameController::BtnHome() {
+    if (shown(loadingPanel) || state != STATE::PLAY || !levelController) return;
+    clickSound();
+    MenuController::showSelectLevel = false;
+    if (auto* m = music()) {
+        m->PlaySoundBG(true, 0);
+        m->StopAllSound();
+    }
+    DataParam::canNotDraw = true;
+    DataParam::IQ = 200;
+    leaveToMenu(*this);
+}
+
+void GameController::BtnHelp() {
+    if (shown(loadingPanel) || state != STATE::PLAY || !levelController) return;
+    DataParam::canNotDraw = true;
+    ShowHelpPanel();
+    clickSound();
+    EventController::FOLLOW_BUTTON_GAMEPLAY("btn_help");
+}
+
+void GameController::BtnRemoveAds() {
+    if (shown(loadingPanel) || state != STATE::PLAY || !levelController) return;
+    DataParam::canNotDraw = true;
+    EventController::FOLLOW_BUTTON_GAMEPLAY("gameplay_removeads_click");
+    ShowRemoveAdsPanel();
+    clickSound();
+}
 
 }  // namespace ink

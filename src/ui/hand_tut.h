@@ -8,7 +8,7 @@
 
 namespace ink {
 
-class SkeletonAnimation;
+class SkeletonGraphic;
 
 class HandTut : public Component {
 public:
@@ -24,7 +24,7 @@ public:
 
 class HelpPanel : public PopUpProperties {
 public:
-    Ref<SkeletonAnimation> sa;
+    Ref<SkeletonGraphic> sa;  // the looping help animation, drawn in the pop-up's canvas
     Ref<GameObject> btnWatch;
     Ref<GameObject> bouderDes;
 

@@ -1,0 +1,66 @@
+// The command-line player: one level of the gameplay scene run headless, with
+// strokes drawn as real touches, to its result.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/analytics_kit.h"
+#include "platform/json.h"
+#include "platform/math.h"
+
+namespace ink {
+
+// One stroke: world points, drawn after `delay` seconds (counted from the moment the
+// level becomes drawable, or from the end of the previous stroke) at `speed` world
+// units per second. A single point is a tap.
+struct StrokeSpec {
+    static constexpr double kDefaultSpeed = 6;
+    std::vector<Vec2> points;
+    double delay = 0;
+    double speed = kDefaultSpeed;
+};
+
+// A stroke file holds a list of strokes, each a list of [x, y] points or
+//   {"points": [[x, y], ...], "delay": 0.5, "speed": 8}
+// Errors name the file and the place: "f.json: stroke 2, point 3: ...".
+std::optional<std::vector<StrokeSpec>> parseStrokes(const Json& doc, const std::string& source, std::string* error);
+std::optional<std::vector<StrokeSpec>> readStrokeFile(const std::string& path, std::string* error);
+
+struct PlayOptions {
+    int level = 1;  // as the player counts, 1 = the first catalogue entry
+    std::vector<StrokeSpec> strokes;
+    // When set, gives the strokes once the level is drawable (they may depend on the level).
+    std::function<std::vector<StrokeSpec>()> strokesAtPlay;
+    std::string dataDir;     // empty: a fresh folder of its own, removed afterwards
+    std::string screenshot;  // PNG of the frame at which the result was seen
+    int width = 540, height = 960;
+};
+
+struct StrokeOutcome {
+    float mass = 0;
+    int points = 0;
+};
+
+struct PlayOutcome {
+    int level = 0;
+    bool win = false;
+    double physicsTime = 0;  // seconds of physics from the end of the first stroke to the result
+    bool killedByDraw = false;
+    std::vector<StrokeOutcome> strokes;  // finished strokes in drawing order
+    std::vector<KitEvent> events;
+};
+
+// Runs the level. Errors that are the caller's (level out of range) return 2, a run
+// that could not finish returns 1, both with the reason in `error`; 0 when it ran.
+int playLevel(const PlayOptions& options, PlayOutcome& outcome, std::string& error);
+
+// The one JSON line the tool prints.
+Json outcomeJson(const PlayOutcome& outcome);
+
+// Project settings, component types and the catalogue, once per process.
+bool prepareGame(std::string& error);
+
+}  // namespace ink
