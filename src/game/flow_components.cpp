@@ -1,9 +1,16 @@
 #include "game/game_components.h"
+#include "game/game_controller.h"
 #include "platform/registry.h"
+#include "ui/result_panel.h"
 
 namespace ink {
 
 void registerFlowComponents() {
+    auto& r = ComponentRegistry::instance();
+    r.add<GameController>("GameController");
+    r.add<CountTimeResult>("CountTimeResult");
+    r.add<GamePlayPanel>("GamePlayPanel");
+    r.add<ResultPanel>("ResultPanel");
 }
 
 }  // namespace ink

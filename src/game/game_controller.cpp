@@ -1,0 +1,411 @@
+// One attempt at one level: load, BEGIN -> PLAY -> RESULT, and the win and loss
+// sequences. The player's commands live in game_commands.cpp.
+#include "game/game_controller.h"
+
+#include <random>
+#include <span>
+#include <string>
+
+#include "analytics/event_controller.h"
+#include "data/data_param.h"
+#include "data/datacontroller.h"
+#include "drawing/drawing_manager.h"
+#include "level/level_controller.h"
+#include "platform/clip_animation.h"
+#include "platform/engine.h"
+#include "platform/haptics.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/skeleton_animation.h"
+#include "platform/ui_button.h"
+#include "platform/ui_image.h"
+#include "platform/ui_input_field.h"
+#include "platform/ui_text.h"
+#include "ui/hand_tut.h"
+#include "ui/music_controller.h"
+#include "ui/rating_manager.h"
+#include "ui/result_panel.h"
+
+namespace ink {
+
+namespace {
+
+constexpr const char* kGamePlayScene = "GamePlay";
+constexpr int kDevEndDrawKey = 'd';
+
+// Levels skipped in a row because their template was unusable. A whole lap of
+// them means nothing can be played: stop instead of reloading forever.
+int skippedInARow = 0;
+
+bool shown(const GameObject* o) { return o && o->activeInHierarchy(); }
+bool shown(const Ref<GameObject>& o) { return shown(o.get()); }
+template <class C>
+bool shownComponent(const Ref<C>& c) {
+    return c && shown(c->gameObject());
+}
+
+void setShown(const Ref<GameObject>& o, bool value) {
+    if (o) o->setActive(value);
+}
+
+void setInteractable(const Ref<Button>& b, bool value) {
+    if (b) b->interactable = value;
+}
+
+int levelCount() { return DataParam::createLevel.count(); }
+
+void unlockFrontier(SaveData& save) {
+    if (save.currentLevel == save.hightestLevel && save.hightestLevel < levelCount()) ++save.hightestLevel;
+}
+
+int iqDrop() {
+    static std::mt19937 rng{std::random_device{}()};
+    return std::uniform_int_distribution<int>(10, 49)(rng);
+}
+
+bool firstTwoTutorials(const SaveData& s) {
+    return (!s.tut1 && s.currentLevel == 0) || (!s.tut2 && s.currentLevel == 1);
+}
+bool thirdTutorial(const SaveData& s) { return !s.tut3 && s.currentLevel == 2; }
+
+}  // namespace
+
+std::span<const char* const> enumNames(GameController::STATE) {
+    static const char* const names[] = {"BEGIN", "PLAY", "RESULT"};
+    return names;
+}
+
+void GameController::describe(ComponentFields& f) {
+    UIProperties::describe(f);
+    f.field("state", &GameController::state)
+        .field("dataController", &GameController::dataController)
+        .field("levelController", &GameController::levelController)
+        .field("musicController", &GameController::musicController)
+        .field("drawingManager", &GameController::drawingManager)
+        .field("loadingPanel", &GameController::loadingPanel)
+        .field("hintPanel", &GameController::hintPanel)
+        .field("hintHand", &GameController::hintHand)
+        .field("maskBtn", &GameController::maskBtn)
+        .field("btnHint", &GameController::btnHint)
+        .field("btnSkip", &GameController::btnSkip)
+        .field("btnHome", &GameController::btnHome)
+        .field("btnSelectLevel", &GameController::btnSelectLevel)
+        .field("btnReset", &GameController::btnReset)
+        .field("levelText", &GameController::levelText)
+        .field("desText", &GameController::desText)
+        .field("resultPanel", &GameController::resultPanel)
+        .field("imageAn", &GameController::imageAn)
+        .field("textAn", &GameController::textAn)
+        .field("skeAn", &GameController::skeAn)
+        .field("countTimeResult", &GameController::countTimeResult)
+        .field("GamePlayPanel", &GameController::GamePlayPanel)
+        .field("win", &GameController::win)
+        .field("handTut", &GameController::handTut)
+        .field("btnAnUI", &GameController::btnAnUI)
+        .field("btnLeft", &GameController::btnLeft)
+        .field("btnRight", &GameController::btnRight)
+        .field("colorAn", &GameController::colorAn)
+        .field("maskPos", &GameController::maskPos)
+        .field("countTabAnUI", &GameController::countTabAnUI)
+        .field("nhaplevelpanel", &GameController::nhaplevelpanel)
+        .field("ipf", &GameController::ipf)
+        .field("nameTempFlowFirstOpen", &GameController::nameTempFlowFirstOpen)
+        .field("acitveAll", &GameController::acitveAll)
+        .field("lockDrawBecauseSpecialLevel", &GameController::lockDrawBecauseSpecialLevel)
+        .field("timeTemp", &GameController::timeTemp);
+    f.method("BtnReplay", &GameController::BtnReplay)
+        .method("BtnNext", &GameController::BtnNext)
+        .method("BtnHint", &GameController::BtnHint)
+        .method("BtnSkip", &GameController::BtnSkip)
+        .method("SelectLvFunc", &GameController::SelectLvFunc)
+        .method("BtnBackSelectLV", &GameController::BtnBackSelectLV)
+        .method("BtnHome", &GameController::BtnHome)
+        .method("BtnHelp", &GameController::BtnHelp)
+        .method("BtnRemoveAds", &GameController::BtnRemoveAds)
+        .method("EndDrawFunc", &GameController::EndDrawFunc)
+        .method("ReplayFunc", &GameController::ReplayFunc)
+        .method("Vibrate", &GameController::Vibrate);
+}
+
+void GameController::awake() {
+    instance = this;
+    dataController = Datacontroller::instance;
+    musicController = MusicController::instance;
+
+    bool devButtons = dataController && dataController->nutTest;
+    setShown(btnAnUI, devButtons);
+    setShown(btnRight, devButtons);
+    setShown(btnLeft, devButtons);
+
+    // The hide-UI shortcut holds for the whole run, so every attempt starts with it applied.
+    Color c = dataController && dataController->anUI ? colorAn : Color{1, 1, 1, 1};
+    for (auto& i : imageAn)
+        if (i) i->setColor(c);
+    for (auto& t : textAn)
+        if (t) t->setColor(c);
+    for (auto& s : skeAn)
+        if (s) s->tint = c;
+
+    // A touch already under way when the scene appeared must not finish a stroke.
+    DataParam::canNotDraw = true;
+    DataParam::playSoundEmojiForLose = false;
+    DataParam::playSoundWin = false;
+    DataParam::playSoundLose = false;
+}
+
+void GameController::start() {
+    if (GamePlayPanel) GamePlayPanel->play("PanelGamePlayOn");
+    if (handTut) handTut->DisableMe();
+
+    Loadlevel();
+    if (musicController) musicController->PlaySoundBG(true, 1);
+    if (!levelController || !dataController) return;
+
+    SaveData& save = dataController->saveData;
+    DataParam::countTimeResult = levelController->timeCountResult;
+    SetCanvas();
+
+    // The hint path's points, in order, are the hand's route.
+    if (handTut && levelController->allHint && levelController->allHint->childCount() > 0) {
+        std::vector<Ref<GameObject>> points;
+        for (auto& p : levelController->allHint->child(0)->children()) points.emplace_back(p.get());
+        handTut->SetPosHand(points);
+    }
+
+    int number = save.currentLevel + 1;
+    EventController::PLAY_LEVEL_EVENT(number);
+    if (save.session == 1) {
+        nameTempFlowFirstOpen = ZeroPrefix(number);
+        EventController::FLOW_FIRST_OPEN("play_level_" + nameTempFlowFirstOpen + std::to_string(number));
+    }
+
+    if (!save.rated && save.currentLevel == 5) {
+        ShowRatePanel();
+        save.rated = true;  // offered once, whatever the answer
+    }
+
+    if (firstTwoTutorials(save)) {
+        for (auto* b : {&btnReset, &btnSelectLevel, &btnHome, &btnSkip, &btnHint}) setInteractable(*b, false);
+        setShown(hintHand, false);
+        setShown(hintPanel, false);
+    } else if (thirdTutorial(save)) {
+        for (auto* b : {&btnReset, &btnSelectLevel, &btnHome, &btnSkip}) setInteractable(*b, false);
+        setInteractable(btnHint, true);
+    } else {
+        for (auto* b : {&btnReset, &btnSelectLevel, &btnHome, &btnSkip, &btnHint}) setInteractable(*b, true);
+        if (!save.showHintHand && DataParam::countLoseLevel >= 3) {
+            setShown(hintHand, true);
+            save.showHintHand = true;
+        }
+    }
+    // Banners come with the ad controller; this build ships without one.
+}
+
+void GameController::Loadlevel() {
+    if (!dataController) {
+        log::error("GamePlay: no data controller in the scene, no level to load");
+        return;
+    }
+    SaveData& save = dataController->saveData;
+    int count = levelCount();
+    if (count <= 0) {
+        log::error("GamePlay: the level catalogue is empty");
+        return;
+    }
+    if (save.currentLevel > count - 1 || save.currentLevel < 0) save.currentLevel = 0;
+
+    std::string path = DataParam::createLevel.templatePath(save.currentLevel);
+    const LoadResult& loaded = Engine::current().resources.loadTemplate(path);
+    const LevelController* found = loaded.root ? loaded.root->getComponent<LevelController>() : nullptr;
+    if (loaded.root && !found) log::error(path + ": the template's root has no LevelController");
+    level = found;
+
+    GameObject* instanceRoot = found ? instantiate(*loaded.root, *gameObject()->scene()) : nullptr;
+    LevelController* live = instanceRoot ? instanceRoot->getComponent<LevelController>() : nullptr;
+    if (!live) {
+        // Unusable template: pass over it as if it were won.
+        if (++skippedInARow >= count) {
+            log::error("GamePlay: no level of the catalogue can be loaded");
+            return;
+        }
+        unlockFrontier(save);
+        save.currentLevel = save.currentLevel + 1 < count ? save.currentLevel + 1 : 0;
+        Engine::current().loadScene(kGamePlayScene);
+        log::error("ko co lv do :D");
+        return;
+    }
+    skippedInARow = 0;
+    levelController = live;
+
+    if (levelText) levelText->SetTermWithNumber("level xx", save.currentLevel + 1);
+    if (desText) {
+        bool has = !live->desText.empty();
+        if (has) desText->SetTerm("des " + live->desText);
+        desText->gameObject()->setActive(has);
+    }
+    live->OnStart();
+}
+
+void GameController::ChangeStageBegin() {
+    state = STATE::PLAY;
+    if (!dataController) return;
+    const SaveData& save = dataController->saveData;
+    if (thirdTutorial(save)) {
+        setShown(hintPanel, true);
+        setShown(hintHand, true);
+        if (btnHint && btnHint->gameObject()->parent()) {
+            Vec3 p = btnHint->gameObject()->parent()->position();
+            maskPos = {p.x, p.y};
+            if (maskBtn) maskBtn->setPosition({p.x, p.y, 0});
+        }
+        return;
+    }
+    if (firstTwoTutorials(save)) {
+        if (handTut) handTut->AcitveMe();
+        if (levelController && levelController->allHint) levelController->allHint->setActive(true);
+    }
+}
+
+void GameController::EndDrawFunc() {
+    if (acitveAll) return;
+    acitveAll = true;
+    if (!levelController) return;
+    CountTimeResultFunc();
+    if (handTut) handTut->DisableMe();
+    if (levelController->allHint) levelController->allHint->setActive(false);
+    if (levelController->specialLevel == 1) {
+        lockDrawBecauseSpecialLevel = true;
+        levelController->typeTime = LevelController::TYPETIME::ENDTIMEWIN;
+    }
+}
+
+void GameController::CountTimeResultFunc() {
+    if (levelController) levelController->ActiveAllObject();
+    if (countTimeResult) countTimeResult->OpenMe();
+}
+
+void GameController::update() {
+    Input& input = Engine::current().input;
+    if (input.getKeyDown(keys::Space)) ReplayFunc();
+    // Ends the attempt's drawing by hand while the scene has no drawing mechanic.
+    if (!drawingManager && state == STATE::PLAY && input.getKeyDown(kDevEndDrawKey)) EndDrawFunc();
+
+    ActiveRunTimeWarningInternet();
+    if (!CheckPanelActive() && state == STATE::PLAY && !lockDrawBecauseSpecialLevel && drawingManager)
+        drawingManager->OnUpdate();
+}
+
+bool GameController::CheckPanelActive() {
+    // Settings and level select do not hold the game. The remove-ads pop-up comes
+    // with the ad controller, which this build does not have.
+    if (shownComponent(warningInternetPanel) || shownComponent(ratePanel) || shownComponent(helpPanel) ||
+        shown(loadingPanel) || shown(hintPanel))
+        return true;
+    return shown(nhaplevelpanel);
+}
+
+void GameController::fixedUpdate() {
+    if (CheckPanelActive() || state != STATE::PLAY || !countTimeResult ||
+        !shown(countTimeResult->gameObject()))
+        return;
+    timeTemp -= Engine::current().time.deltaTime;
+    if (timeTemp > 0) return;
+    timeTemp = 1;
+    DataParam::countTimeResult -= 1;
+    countTimeResult->PlayMe();
+    if (DataParam::countTimeResult != 0) {
+        if (musicController) musicController->SoundCountTime();
+        return;
+    }
+    if (levelController && levelController->typeTime == LevelController::TYPETIME::ENDTIMEWIN)
+        WinFunc();
+    else
+        LoseFunc(false);
+}
+
+void GameController::WinFunc() {
+    state = STATE::RESULT;
+    win = true;
+    if (countTimeResult) countTimeResult->CloseMe();
+    if (GamePlayPanel) GamePlayPanel->play("PanelGamePlayOff");
+
+    SaveData* save = dataController ? &dataController->saveData : nullptr;
+    if (save) unlockFrontier(*save);
+    if (levelController) {
+        levelController->OnWaitResult(true, false);
+        setShown(levelController->winObj, true);
+    }
+    if (musicController) {
+        musicController->SoundWinLoseObj(true);
+        musicController->PlaySoundFinishToWin(true, levelController ? levelController->indexSoundFinishToWin : -1);
+    }
+    DataParam::countLoseLevel = 0;
+    if (save) {
+        if (!save->tut3 && save->currentLevel == 2)
+            save->tut3 = true;
+        else if (!save->tut1 && save->currentLevel == 0)
+            save->tut1 = true;
+        else if (!save->tut2 && save->currentLevel == 1)
+            save->tut2 = true;
+    }
+}
+
+void GameController::LoseFunc(bool loseByDraw) {
+    state = STATE::RESULT;
+    win = false;
+    if (countTimeResult) countTimeResult->CloseMe();
+    if (GamePlayPanel) GamePlayPanel->play("PanelGamePlayOff");
+
+    if (levelController) {
+        levelController->OnWaitResult(false, loseByDraw);
+        setShown(levelController->loseObj, true);
+    }
+    if (musicController) musicController->SoundWinLoseObj(false);
+    if (levelController) setShown(levelController->effectLose, true);
+    if (musicController && levelController)
+        musicController->PlaySoundFinishToLose(true, DataParam::playSoundEmojiForLose
+                                                         ? levelController->indexSoundFinishToLose2
+                                                         : levelController->indexSoundFinishToLose);
+    DataParam::countLoseLevel += 1;
+    DataParam::IQ -= iqDrop();
+    log::debug("IQ " + std::to_string(DataParam::IQ));
+    EventController::LOSE_LEVEL_EVENT((dataController ? dataController->saveData.currentLevel : 0) + 1);
+}
+
+void GameController::FirstOpenWin() {
+    if (!dataController || dataController->saveData.session != 1) return;
+    int number = dataController->saveData.currentLevel + 1;
+    nameTempFlowFirstOpen = ZeroPrefix(number);
+    EventController::FLOW_FIRST_OPEN("win_level_" + nameTempFlowFirstOpen + std::to_string(number));
+}
+
+void GameController::FirstOpenLose() {
+    if (!dataController || dataController->saveData.session != 1) return;
+    int number = dataController->saveData.currentLevel + 1;
+    nameTempFlowFirstOpen = ZeroPrefix(number);
+    EventController::FLOW_FIRST_OPEN("lose_level_" + nameTempFlowFirstOpen + std::to_string(number));
+}
+
+void GameController::ReplayFunc() {
+    if (musicController) {
+        musicController->StopAllMusic();
+        musicController->StopAllSound();
+    }
+    Engine::current().loadSceneAsync(kGamePlayScene);
+}
+
+void GameController::Vibrate() {
+    if (dataController && !dataController->saveData.offvibra) Haptics::pulseMedium();
+}
+
+void GameController::onDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+std::string GameController::ZeroPrefix(int levelNumber) {
+    if (levelNumber <= 9) return "00";
+    if (levelNumber <= 99) return "0";
+    return "";
+}
+
+}  // namespace ink
