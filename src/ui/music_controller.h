@@ -21,17 +21,19 @@ public:
     Ref<AudioSource> music;
     Ref<AudioSource> soundOther;
     Ref<AudioSource> soundBtnClick;
-    // Clips by resource path.
-    std::vector<std::string> bgsCl;
-    std::vector<std::string> finishToLoseCl;
-    std::vector<std::string> finishToWinCl;
-    std::vector<std::string> popupWinCl;
-    std::string soundBtn;
-    std::string soundWinObj, soundLoseObj;
-    std::string soundcountTime;
-    std::string soundJumpPortal;
-    std::string soundRock;
-    std::string soundSaw;
+    // Clips by resource path. The defaults are the shipped recipes, so a controller
+    // placed without authored clips still sounds right; the level templates index
+    // the jingle lists (0 plain, 1 hazard / couple, 2 oops / sparkle).
+    std::vector<std::string> bgsCl{"Audio/music_menu", "Audio/music_gameplay"};
+    std::vector<std::string> finishToLoseCl{"Audio/jingle_lose", "Audio/jingle_lose_hazard", "Audio/jingle_lose_oops"};
+    std::vector<std::string> finishToWinCl{"Audio/jingle_win", "Audio/jingle_win_couple", "Audio/jingle_win_sparkle"};
+    std::vector<std::string> popupWinCl{"Audio/popup_win1", "Audio/popup_win2", "Audio/popup_win3"};
+    std::string soundBtn = "Audio/click";
+    std::string soundWinObj = "Audio/effect_win", soundLoseObj = "Audio/effect_lose";
+    std::string soundcountTime = "Audio/tick";
+    std::string soundJumpPortal = "Audio/portal";
+    std::string soundRock = "Audio/rock";
+    std::string soundSaw = "Audio/saw";
 
     static void describe(ComponentFields& f);
     void awake() override;

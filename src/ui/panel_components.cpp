@@ -1,9 +1,19 @@
 #include "game/game_components.h"
 #include "platform/registry.h"
+#include "ui/music_controller.h"
+#include "ui/rating_manager.h"
+#include "ui/ui_properties.h"
 
 namespace ink {
 
 void registerPanelComponents() {
+    auto& r = ComponentRegistry::instance();
+    r.add<UIProperties>("UIProperties");
+    r.add<PopUpProperties>("PopUpProperties");
+    r.add<WarningInterNetPanel>("WarningInterNetPanel");
+    r.add<TextNeedTranslate>("TextNeedTranslate");
+    r.add<RatingManager>("RatingManager");
+    r.add<MusicController>("MusicController");
 }
 
 }  // namespace ink

@@ -12,6 +12,10 @@ public:
     std::vector<Ref<GameObject>> lstStar;
     int starSlect = 0;
 
+    // The store's host; the app's page is this + "/store/apps/details?id=" + package id.
+    static constexpr const char* kStoreAddressSetting = "RatingManager.storeAddress";
+    static constexpr const char* kDefaultStoreAddress = "https://play.google.com";
+
     static void describe(ComponentFields& f);
     void DisplayStar();
     void BtnSlectStar(int type);

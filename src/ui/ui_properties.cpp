@@ -1,32 +1,225 @@
 #include "ui/ui_properties.h"
 
+#include "data/data_param.h"
+#include "data/datacontroller.h"
+#include "platform/camera.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/localization.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/ui_canvas.h"
+#include "platform/ui_rect_transform.h"
+#include "platform/ui_text.h"
+#include "ui/hand_tut.h"
+#include "ui/music_controller.h"
+#include "ui/rating_manager.h"
+
 namespace ink {
 
-void PopUpProperties::describe(ComponentFields&) {}
-void PopUpProperties::SetRect(bool) {}
-void PopUpProperties::OpenMe() {}
-void PopUpProperties::OpenMe(const std::string&) {}
-void PopUpProperties::OpenMe(int) {}
-void PopUpProperties::EndEvent() {}
-void PopUpProperties::CloseMe() {}
+// --- PopUpProperties -----------------------------------------------------------
 
-void WarningInterNetPanel::describe(ComponentFields&) {}
-void WarningInterNetPanel::CloseMe() {}
+void PopUpProperties::describe(ComponentFields& f) {
+    // `scale` is left out on purpose: every pop-up gets the same slight enlargement.
+    f.field("rect", &PopUpProperties::rect)
+        .field("dataController", &PopUpProperties::dataController)
+        .field("musicController", &PopUpProperties::musicController)
+        .method("OpenMe", static_cast<void (PopUpProperties::*)()>(&PopUpProperties::OpenMe))
+        .method("EndEvent", &PopUpProperties::EndEvent)
+        .method("CloseMe", &PopUpProperties::CloseMe);
+}
 
-void TextNeedTranslate::describe(ComponentFields&) {}
-void TextNeedTranslate::SetTermWithNumber(const std::string&, int) {}
-void TextNeedTranslate::SetTerm(const std::string&) {}
+void PopUpProperties::SetRect(bool setRect) {
+    if (setRect) {
+        RectTransform* r = rect.get();
+        if (!r) r = getComponent<RectTransform>();
+        if (r) {
+            r->gameObject()->setLocalScale({scale.x, scale.y, 0});
+            r->anchorMin = {0, 0};
+            r->anchorMax = {1, 1};
+            r->pivot = {0.5f, 0.5f};
+            r->anchoredPosition = {0, 0};
+            r->setOffsetMin({0, 0});
+            r->setOffsetMax({0, 0});
+            r->gameObject()->setLocalPosition({0, 0, 0});
+        } else {
+            log::error("pop-up \"" + name() + "\" has no rectangle to stretch over its parent");
+        }
+    }
+    dataController = Datacontroller::instance;
+    musicController = MusicController::instance;
+}
 
-void UIProperties::describe(ComponentFields&) {}
-void UIProperties::SetCanvas() {}
-int UIProperties::CheckScreen() { return 0; }
-void UIProperties::ShowHelpPanel() {}
-void UIProperties::ShowRemoveAdsPanel() {}
-void UIProperties::ShowSettingPanel() {}
-void UIProperties::ShowSelectLevel() {}
-void UIProperties::ShowRatePanel() {}
-bool UIProperties::CheckInterNet() { return true; }
-void UIProperties::ShowWarningInternetPanel() {}
-void UIProperties::ActiveRunTimeWarningInternet() {}
+void PopUpProperties::OpenMe() { gameObject()->setActive(true); }
+void PopUpProperties::OpenMe(const std::string&) { OpenMe(); }
+void PopUpProperties::OpenMe(int) { OpenMe(); }
+void PopUpProperties::EndEvent() { CloseMe(); }
+void PopUpProperties::CloseMe() { gameObject()->setActive(false); }
+
+// --- WarningInterNetPanel ------------------------------------------------------
+
+void WarningInterNetPanel::describe(ComponentFields& f) { PopUpProperties::describe(f); }
+
+void WarningInterNetPanel::CloseMe() {
+    PopUpProperties::CloseMe();
+    if (MusicController* music = musicController ? musicController.get() : MusicController::instance)
+        music->SoundClickButton();
+}
+
+// --- TextNeedTranslate ---------------------------------------------------------
+
+void TextNeedTranslate::describe(ComponentFields& f) {
+    f.field("text", &TextNeedTranslate::text).field("localize", &TextNeedTranslate::localize);
+}
+
+void TextNeedTranslate::SetTerm(const std::string& term) {
+    if (Localize* l = localize.get()) {
+        l->setTerm(term);
+    } else if (Text* t = text.get()) {
+        t->text = localization().term(term);
+    }
+}
+
+void TextNeedTranslate::SetTermWithNumber(const std::string& term, int number) {
+    SetTerm(term);
+    Text* t = text.get();
+    if (!t) return;
+    const std::string value = std::to_string(number);
+    std::string& s = t->text;
+    for (size_t at = s.find("xx"); at != std::string::npos; at = s.find("xx", at + value.size()))
+        s.replace(at, 2, value);
+}
+
+// --- UIProperties --------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kHelp = "HelpPopUp_0";
+constexpr const char* kRemoveAds = "RemoveAdsPopUp_0";
+constexpr const char* kSetting = "SettingPopUp_0";
+constexpr const char* kSelectLevel = "SelectLevel_0";
+constexpr const char* kRating = "Ratingpanel_0";
+constexpr const char* kWarning = "WarningInterNetPanel_0";
+
+}  // namespace
+
+// selectLevel, settingPanel and removeAdsPopup are filled at run time only; their
+// classes live with their own panels, so they are not listed here.
+void UIProperties::describe(ComponentFields& f) {
+    f.field("warningInternetPanel", &UIProperties::warningInternetPanel)
+        .field("ratePanel", &UIProperties::ratePanel)
+        .field("parentPopUp", &UIProperties::parentPopUp)
+        .field("typeScreen", &UIProperties::typeScreen)
+        .field("cam", &UIProperties::cam)
+        .field("canvasScaler", &UIProperties::canvasScaler)
+        .field("helpPanel", &UIProperties::helpPanel)
+        .method("ShowHelpPanel", &UIProperties::ShowHelpPanel)
+        .method("ShowRemoveAdsPanel", &UIProperties::ShowRemoveAdsPanel)
+        .method("ShowSettingPanel", &UIProperties::ShowSettingPanel)
+        .method("ShowRatePanel", &UIProperties::ShowRatePanel)
+        .method("ShowWarningInternetPanel", &UIProperties::ShowWarningInternetPanel);
+}
+
+template <class T>
+T* UIProperties::ensurePopUp(Ref<T>& field, const char* templateName) {
+    if (T* existing = field.get()) return existing;
+    const std::string path = std::string("PopUps/") + templateName;
+    const LoadResult& loaded = resources().loadTemplate(path);
+    if (!loaded.root) {
+        log::error("pop-up \"" + path + "\": " +
+                   (loaded.missing || loaded.errors.empty() ? "no such template" : loaded.errors.front()));
+        return nullptr;
+    }
+    GameObject* parent = parentPopUp.get();
+    if (!parent) log::error(name() + ": no pop-up parent set; \"" + path + "\" is created outside any canvas");
+    Scene& scene = *gameObject()->scene();
+    GameObject* created = instantiate(*loaded.root, scene, parent);
+    if (!created) return nullptr;
+    T* popUp = created->getComponent<T>();
+    if (!popUp) popUp = created->getComponentInChildren<T>(true);
+    if (!popUp) {
+        log::error("pop-up \"" + path + "\" carries no pop-up component of the expected kind; removed");
+        scene.destroy(created);
+        return nullptr;
+    }
+    field = popUp;
+    popUp->SetRect(true);
+    return popUp;
+}
+
+PopUpProperties* UIProperties::ensureUntypedPopUp(const char* templateName) {
+    return ensurePopUp(otherPopUps_[templateName], templateName);
+}
+
+int UIProperties::CheckScreen() {
+    const Screen screen = Camera::currentScreen();
+    const float r = static_cast<float>(screen.width) / static_cast<float>(screen.height);
+    if (r <= 0.45f)
+        typeScreen = -1;
+    else if (r <= 0.5f)
+        typeScreen = 0;
+    else if (r <= 0.6f)
+        typeScreen = 1;
+    else
+        typeScreen = 2;
+    return typeScreen;
+}
+
+void UIProperties::SetCanvas() {
+    cam = Camera::main();
+    if (GameObject* parent = parentPopUp.get()) {
+        CanvasScaler* scaler = parent->getComponent<CanvasScaler>();
+        if (!scaler) scaler = parent->getComponentInParent<CanvasScaler>();
+        canvasScaler = scaler;
+    }
+    if (!cam) log::error(name() + ": no camera to fit to the screen");
+    if (!canvasScaler) log::error(name() + ": the pop-up parent has no canvas scaler to fit to the screen");
+    float size = 0, match = 0;
+    if (CheckScreen() <= 0) {
+        size = 7.7f;
+        match = 0.2f;
+    } else {
+        size = 6.4f;
+        match = CheckScreen() == 1 ? 0.5f : 1.0f;
+    }
+    if (Camera* c = cam.get()) c->orthographicSize = size;
+    if (CanvasScaler* s = canvasScaler.get()) s->matchWidthOrHeight = match;
+}
+
+void UIProperties::ShowHelpPanel() {
+    if (HelpPanel* p = ensurePopUp(helpPanel, kHelp)) p->OpenMe();
+}
+
+void UIProperties::ShowRemoveAdsPanel() {
+    if (PopUpProperties* p = ensureUntypedPopUp(kRemoveAds)) p->OpenMe();
+}
+
+void UIProperties::ShowSettingPanel() {
+    if (PopUpProperties* p = ensureUntypedPopUp(kSetting)) p->OpenMe();
+}
+
+void UIProperties::ShowSelectLevel() {
+    if (PopUpProperties* p = ensureUntypedPopUp(kSelectLevel)) p->gameObject()->setActive(false);
+}
+
+void UIProperties::ShowRatePanel() {
+    if (RatingManager* p = ensurePopUp(ratePanel, kRating)) {
+        p->OpenMe();
+        p->DisplayStar();
+    }
+}
+
+bool UIProperties::CheckInterNet() { return !Device::isNetworkReachable(); }
+
+void UIProperties::ShowWarningInternetPanel() {
+    if (WarningInterNetPanel* p = ensurePopUp(warningInternetPanel, kWarning)) {
+        p->OpenMe();
+        p->gameObject()->setAsLastSibling();
+    }
+}
+
+void UIProperties::ActiveRunTimeWarningInternet() {
+    if (DataParam::warningInternetRunTime && !Device::isNetworkReachable()) ShowWarningInternetPanel();
+}
 
 }  // namespace ink

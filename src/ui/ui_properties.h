@@ -3,6 +3,7 @@
 // TextNeedTranslate (a translated label carrying a number) and the no-internet warning.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "platform/object.h"
@@ -83,6 +84,14 @@ public:
     bool CheckInterNet();
     void ShowWarningInternetPanel();
     void ActiveRunTimeWarningInternet();
+
+private:
+    // Loads "PopUps/" + name once per scene, under parentPopUp, stretched over it.
+    template <class T>
+    T* ensurePopUp(Ref<T>& field, const char* templateName);
+    // Pop-ups whose own classes this base does not know: kept by template name.
+    PopUpProperties* ensureUntypedPopUp(const char* templateName);
+    std::map<std::string, Ref<PopUpProperties>> otherPopUps_;
 };
 
 }  // namespace ink
