@@ -1,6 +1,7 @@
 #include "ui/hand_tut.h"
 
 #include "game/game_controller.h"
+#include "platform/clip_animation.h"
 #include "platform/skeleton_animation.h"
 #include "platform/time.h"
 #include "ui/music_controller.h"
@@ -18,8 +19,9 @@ Vec2 stepTowards(Vec2 from, Vec2 to, float maxStep) {
     return from + d * (maxStep / len);
 }
 
-void clickSound() {
-    if (MusicController::instance) MusicController::instance->SoundClickButton();
+void clickSound(const PopUpProperties* popUp = nullptr) {
+    MusicController* music = popUp && popUp->musicController ? popUp->musicController.get() : MusicController::instance;
+    if (music) music->SoundClickButton();
 }
 
 }  // namespace
@@ -60,7 +62,6 @@ void HelpPanel::describe(ComponentFields& f) {
     f.field("sa", &HelpPanel::sa);
     f.field("btnWatch", &HelpPanel::btnWatch);
     f.field("bouderDes", &HelpPanel::bouderDes);
-    f.method("OpenMe", static_cast<void (HelpPanel::*)()>(&HelpPanel::OpenMe));
     f.method("CloseMe", &HelpPanel::CloseMe);
     f.method("BtnWatch", &HelpPanel::BtnWatch);
     f.method("Reward", &HelpPanel::Reward);
@@ -69,11 +70,13 @@ void HelpPanel::describe(ComponentFields& f) {
 void HelpPanel::OpenMe() {
     PopUpProperties::OpenMe();
     if (sa) sa->setAnimation(0, "animation", true);
+    // Each opening eases in again.
+    if (auto* clip = getComponent<ClipAnimator>(); clip && clip->hasState("PopUpOn")) clip->play("PopUpOn", 0);
 }
 
 void HelpPanel::CloseMe() {
     PopUpProperties::CloseMe();
-    clickSound();
+    clickSound(this);
 }
 
 void HelpPanel::BtnWatch() {
@@ -84,7 +87,7 @@ void HelpPanel::BtnWatch() {
         // No rewarded video can be shown in this build: as with none ready, nothing
         // happens and Reward is never called.
     }
-    clickSound();
+    clickSound(this);
 }
 
 void HelpPanel::Reward() { gameObject()->setActive(false); }
