@@ -37,6 +37,7 @@ public:
     // Shorthands for gameObject()->...
     const std::string& name() const;
     const std::string& tag() const;
+    Scene* scene() const;  // nullptr while the object is in no scene
 
     // A disabled component gets no callbacks; colliders and bodies leave the world.
     bool enabled() const { return enabled_; }
@@ -272,6 +273,8 @@ T* GameObject::getComponentInParent() const {
         if (auto* t = o->getComponent<T>()) return t;
     return nullptr;
 }
+
+inline Scene* Component::scene() const { return object_ ? object_->scene() : nullptr; }
 
 template <class T>
 T* Component::getComponent() const {

@@ -68,6 +68,12 @@ void Rigidbody2D::onDisable() {
     if (world_) world_->remove(*this);
 }
 
+// A kept object carries its body into the next scene's world, velocity included.
+void Rigidbody2D::onSceneChanged(Scene&) {
+    if (world_) world_->remove(*this);
+    worldOf(*this).add(*this);
+}
+
 void Rigidbody2D::setBodyType(BodyType type) {
     if (type == bodyType_) return;
     bodyType_ = type;
@@ -232,6 +238,12 @@ void Collider2D::onEnable() { worldOf(*this).add(*this); }
 
 void Collider2D::onDisable() {
     if (world_) world_->remove(*this);
+}
+
+void Collider2D::onSceneChanged(Scene&) {
+    if (world_) world_->remove(*this);
+    touching_.clear();  // contacts of the old world end with it, unreported
+    worldOf(*this).add(*this);
 }
 
 void Collider2D::markShapeChanged() { shapeChanged_ = true; }
@@ -467,6 +479,11 @@ void Joint2D::onEnable() { worldOf(*this).add(*this); }
 
 void Joint2D::onDisable() {
     if (world_) world_->remove(*this);
+}
+
+void Joint2D::onSceneChanged(Scene&) {
+    if (world_) world_->remove(*this);
+    worldOf(*this).add(*this);
 }
 
 void Joint2D::setEnableCollision(bool enable) {

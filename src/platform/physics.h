@@ -146,6 +146,7 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    void onSceneChanged(Scene& previous) override;
 
 private:
     friend class PhysicsWorldImpl;
@@ -215,6 +216,7 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    void onSceneChanged(Scene& previous) override;
 
 protected:
     // Adds the shapes in the collider object's local space; the builder places them.
@@ -335,6 +337,7 @@ public:
 
     void onEnable() override;
     void onDisable() override;
+    void onSceneChanged(Scene& previous) override;
 
 protected:
     // Creates the engine joint once the bodies exist; nullptr to wait.

@@ -404,7 +404,12 @@ struct FieldCodec<Ref<GameObject>> {
 };
 
 template <class T>
-struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+concept CompleteType = requires { sizeof(T); };
+
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<!std::is_same_v<T, GameObject>>> {
+    static_assert(CompleteType<T>, "a Ref<T> field needs the definition of T where describe() is: include its header");
+    static_assert(std::is_base_of_v<Component, T>, "Ref<T> fields point at objects or components");
     static bool read(Ref<T>& v, const Json& j, ReadContext& ctx) {
         v = nullptr;
         std::string target;

@@ -280,6 +280,11 @@ void Resources::Builder::attachChild(GameObject& parent, std::unique_ptr<GameObj
 Resources::Resources(std::string root) : root_(std::move(root)) {}
 Resources::~Resources() = default;
 
+void Resources::setRoot(std::string root) {
+    root_ = std::move(root);
+    clearCache();
+}
+
 std::string Resources::filePath(const std::string& resourcePath) const { return root_ + "/" + resourcePath + ".json"; }
 
 bool Resources::exists(const std::string& resourcePath) const {
@@ -481,7 +486,8 @@ Json serializeObject(const GameObject& o, const WriteContext& ctx) {
             if (!c->type()) continue;
             Json cj = {{"type", c->type()->name}};
             if (!c->enabled()) cj["enabled"] = false;
-            for (auto& [k, v] : writeFields(c->type()->fields.fields(), c.get(), ctx).items()) cj[k] = v;
+            Json fields = writeFields(c->type()->fields.fields(), c.get(), ctx);  // kept alive for the loop
+            for (auto& [k, v] : fields.items()) cj[k] = v;
             list.push_back(std::move(cj));
         }
         j["components"] = std::move(list);

@@ -29,6 +29,8 @@ public:
     ~Resources();
 
     const std::string& root() const { return root_; }
+    // Reads from another folder from now on (tests, tools); earlier results are dropped.
+    void setRoot(std::string root);
     std::string filePath(const std::string& resourcePath) const;  // resources/<path>.json
     bool exists(const std::string& resourcePath) const;
 

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/storage.h"
+
+namespace ink {
+namespace {
+
+class StorageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("inkguard-store-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        path = (dir / "inkguard.sqlite").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+    std::string path;
+};
+
+TEST_F(StorageTest, OnlySavedChangesSurviveAndTextsComeBackExactly) {
+    const std::string record = R"({"currentLevel":3,"name":"it's \"ok\"; DROP TABLE kv; -- ü"})";
+    {
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.ok()) << store.error();
+        EXPECT_TRUE(store.set("savedata", record));
+        EXPECT_TRUE(store.set("empty", ""));
+        EXPECT_EQ(store.get("savedata"), record);  // readable before it is saved
+        EXPECT_TRUE(store.save());
+        EXPECT_TRUE(store.set("savedata", "unsaved"));
+        EXPECT_TRUE(store.remove("empty"));
+    }  // closed without saving: as if the game had stopped here
+    KeyValueStore again(path);
+    EXPECT_EQ(again.get("savedata"), record);
+    EXPECT_EQ(again.get("empty"), "");
+    EXPECT_EQ(again.get("missing"), std::nullopt);
+}
+
+// The process dies without closing anything: right after a save, or killed while saving again and again.
+TEST_F(StorageTest, ProcessKilledAfterSaveLeavesTheLastSavedStateReadable) {
+    {
+        SCOPED_TRACE("exit right after save");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KeyValueStore store(path);
+            bool ok = store.set("savedata", "saved") && store.save() && store.set("savedata", "not saved");
+            _exit(ok ? 0 : 3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.ok()) << store.error();
+        EXPECT_EQ(store.get("savedata"), "saved");
+    }
+    {
+        SCOPED_TRACE("killed at some moment");
+        int acks[2];
+        ASSERT_EQ(pipe(acks), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(acks[0]);
+            KeyValueStore store(path);
+            for (int n = 1;; ++n) {
+                if (!store.set("count", std::to_string(n)) || !store.set("pad", std::string(4096, 'x')) ||
+                    !store.save())
+                    _exit(3);
+                if (write(acks[1], &n, sizeof n) != sizeof n) _exit(4);
+            }
+        }
+        close(acks[1]);
+        int saved = 0;
+        while (saved < 20 && read(acks[0], &saved, sizeof saved) == sizeof saved) {
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(acks[0]);
+        ASSERT_EQ(saved, 20);
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.ok()) << store.error();
+        auto count = store.get("count");
+        ASSERT_TRUE(count.has_value());
+        EXPECT_GE(std::stoi(*count), saved);
+        EXPECT_EQ(store.get("pad"), std::string(4096, 'x'));
+    }
+}
+
+}  // namespace
+}  // namespace ink
