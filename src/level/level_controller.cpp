@@ -80,7 +80,7 @@ void AnimBegin::Complete() {
     if (!gameObject()->activeInHierarchy()) return;
     LevelController* level = nullptr;
     if (auto* gc = GameController::instance) {
-        // gc->ChangeStageBegin();  (enabled once the game controller links)
+        gc->ChangeStageBegin();
         level = gc->levelController.get();
     }
     if (!level) level = gameObject()->getComponentInParent<LevelController>();
@@ -106,7 +106,8 @@ void LevelController::describe(ComponentFields& f) {
         .field("coutCouple", &LevelController::coutCouple)
         .field("countBreak", &LevelController::countBreak)
         .field("animBegin", &LevelController::animBegin)
-        .field("type", &LevelController::type)
+        // "type" names the component in a template entry, so the drawn-body rule is authored as "kind".
+        .field("kind", &LevelController::type)
         .field("typeTime", &LevelController::typeTime)
         .field("objControllers", &LevelController::objControllers)
         .field("protectors", &LevelController::protectors)

@@ -1,0 +1,29 @@
+// The level-load tool: builds a level template, runs its controller's Load (the
+// stored object lists, goal counters, intro and hidden decorations) and writes
+// what changed back into the template file as patches of its own entries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/json.h"
+
+namespace ink {
+
+struct LevelCollection {
+    bool ok = false;
+    Json document;                     // the template with the collected values written in
+    std::vector<std::string> changes;  // one line per changed value, empty when up to date
+    std::vector<std::string> errors;   // "file: what"
+};
+
+// `file` names the template in messages. Component types must be registered.
+LevelCollection collectLevelTemplate(const Json& document, const std::string& file);
+
+// Two-space indented, with short arrays and objects kept on one line.
+std::string formatTemplateJson(const Json& document);
+
+// Returns the process exit code: 0 all written or up to date, 1 a file failed, 2 bad input.
+int runLevelLoadTool(const std::vector<std::string>& files);
+
+}  // namespace ink
