@@ -20,6 +20,7 @@
 #include "platform/ui_button.h"
 #include "platform/ui_image.h"
 #include "platform/ui_input_field.h"
+#include "platform/ui_rect_transform.h"
 #include "platform/ui_text.h"
 #include "ui/hand_tut.h"
 #include "ui/music_controller.h"
@@ -207,6 +208,8 @@ void GameController::Loadlevel() {
         return;
     }
     SaveData& save = dataController->saveData;
+    // Opened straight onto this scene (desktop, tools): no loading screen chose a catalogue yet.
+    if (levelCount() == 0 && !DataParam::loadDoneLevel) DataParam::LoadInfoLevel();
     int count = levelCount();
     if (count <= 0) {
         log::error("GamePlay: the level catalogue is empty");
@@ -253,8 +256,17 @@ void GameController::ChangeStageBegin() {
     if (thirdTutorial(save)) {
         setShown(hintPanel, true);
         setShown(hintHand, true);
-        if (btnHint && btnHint->gameObject()->parent()) {
-            Vec3 p = btnHint->gameObject()->parent()->position();
+        GameObject* slot = btnHint ? btnHint->gameObject()->parent() : nullptr;
+        auto* slotRect = slot ? slot->getComponent<RectTransform>() : nullptr;
+        auto* maskRect = maskBtn ? maskBtn->getComponent<RectTransform>() : nullptr;
+        if (slotRect && maskRect) {
+            // Interface objects sit by canvas units; the overlay spans the canvas from its bottom left.
+            maskPos = slotRect->canvasRect().center();
+            maskRect->anchorMin = maskRect->anchorMax = {0, 0};
+            maskRect->anchoredPosition = maskPos;
+            maskBtn->setLocalPosition({0, 0, 0});
+        } else if (slot) {
+            Vec3 p = slot->position();
             maskPos = {p.x, p.y};
             if (maskBtn) maskBtn->setPosition({p.x, p.y, 0});
         }
