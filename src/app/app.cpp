@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/demo_components.h"
 #include "app/tools.h"
 #include "game/game_components.h"
 
@@ -76,6 +77,7 @@ bool bootEngine(Engine& engine, const Options& o) {
     }
     registerPlatformComponents();
     registerGameComponents();
+    registerDemoComponents();
     engine.screen.width = o.width;
     engine.screen.height = o.height;
     if (!engine.loadSceneNow(o.scene)) {

@@ -170,7 +170,9 @@ void AudioSource::describe(ComponentFields& f) {
         .field("loop", &AudioSource::loop_)
         .field("playOnAwake", &AudioSource::playOnAwake)
         .field("pitch", &AudioSource::pitch_);
-    f.method("play", &AudioSource::play).method("stop", &AudioSource::stop);
+    f.method("play", &AudioSource::play)
+        .method("stop", &AudioSource::stop)
+        .method("playOneShot", &AudioSource::playOneShotAtFullScale);
 }
 
 float AudioSource::effectiveVolume() const {

@@ -108,6 +108,9 @@ class AudioSource : public Component {
     void onDestroy() override;
 
   private:
+    // Templates call "playOneShot" with the clip alone (a button's click sound).
+    void playOneShotAtFullScale(std::string clip) { playOneShot(clip); }
+
     std::string clip_;
     float volume_ = 1;
     bool mute_ = false;

@@ -9,6 +9,7 @@
 #include "platform/audio_backends.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/registry.h"
 
 namespace ink {
 namespace {
@@ -142,6 +143,13 @@ TEST_F(AudioSourceTest, TemplateFieldsLoadAndPlayOnAwakeStartsTheClip) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(events[0].loop);
     EXPECT_FLOAT_EQ(events[0].volume, 0.6f);
+
+    // A button's click sound, called by name from its template.
+    std::string why;
+    ASSERT_TRUE(invokeMethod(*s, "playOneShot", Json("Audio/click"), &why)) << why;
+    EXPECT_EQ(recorder.events().back().kind, AudioEvent::Kind::OneShot);
+    EXPECT_EQ(recorder.events().back().clip, "Audio/click");
+    EXPECT_EQ(recorder.currentClip(*s), "Audio/music_gameplay");
 }
 
 // --- recipes -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/demo_components.h"
 #include "platform/camera.h"
 #include "platform/platform_components.h"
 #include "platform/project_settings.h"
@@ -91,6 +92,7 @@ std::pair<size_t, double> colourSpread(const OffscreenTarget& target, int width,
 }
 
 TEST_F(RenderTest, DemoSceneRendersOffscreenWithManyColours) {
+    registerDemoComponents();
     ASSERT_TRUE(engine.loadSceneNow("Demo"));
     engine.frame(1.0f / 60);
     OffscreenTarget target(540, 960);

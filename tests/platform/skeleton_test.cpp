@@ -153,6 +153,52 @@ TEST(SkeletonPose, TwoBoneChainWorldTransforms) {
     }
 }
 
+// A slot keyed to fade out and swap its art, then hide; another animation without
+// slot keys must give the setup look back rather than keep the last one.
+TEST(SkeletonPose, SlotColourAndAttachmentKeysAndTheSetupLookReturns) {
+    const char* blinkRig = R"({
+      "bones": [{"name": "root"}],
+      "attachments": {"eye": {"shapes": [{"type": "circle", "radius": 1, "fill": "#ffffff"}]},
+                      "shut": {"shapes": [{"type": "rect", "size": [2, 0.2], "fill": "#000000"}]}},
+      "slots": [{"name": "eye", "bone": "root", "color": "#ffffff", "attachment": "eye"}],
+      "animations": {
+        "blink": {"duration": 1, "slots": {"eye": {
+          "color": [{"time": 0, "color": "#ffffffff"}, {"time": 1, "color": "#ff000000"}],
+          "attachment": [{"time": 0.4, "name": "shut"}, {"time": 0.8, "name": null}]}}},
+        "still": {"duration": 1}
+      }
+    })";
+    std::vector<std::string> errors;
+    auto data = parseSkeletonData(Json::parse(blinkRig), "blink.json", errors);
+    ASSERT_TRUE(data) << errors.front();
+    const int eye = data->findAttachment("eye"), shut = data->findAttachment("shut");
+    Skeleton skeleton(*data);
+    AnimationState state(*data);
+    state.setAnimation(0, "blink", false);
+    struct Case {
+        float at;
+        int attachment;  // -1: hidden
+        float greenAndAlpha;
+    } cases[] = {{0.2f, eye, 0.8f}, {0.5f, shut, 0.5f}, {0.9f, -1, 0.1f}};
+    float played = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        state.update(c.at - played);
+        played = c.at;
+        state.apply(skeleton);
+        const SlotPose& slot = skeleton.pose().slots[0];
+        EXPECT_EQ(slot.attachment, c.attachment);
+        EXPECT_NEAR(slot.color.r, 1, 1e-4f);
+        EXPECT_NEAR(slot.color.g, c.greenAndAlpha, 1e-3f);
+        EXPECT_NEAR(slot.color.a, c.greenAndAlpha, 1e-3f);
+    }
+    state.setAnimation(0, "still", true);
+    state.update(0.1f);
+    state.apply(skeleton);
+    EXPECT_EQ(skeleton.pose().slots[0].attachment, eye);
+    EXPECT_EQ(skeleton.pose().slots[0].color, (Color{1, 1, 1, 1}));
+}
+
 TEST(SkeletonData, BrokenDataNamesWhatAndWhere) {
     struct Case {
         const char* json;
