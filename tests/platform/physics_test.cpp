@@ -174,6 +174,87 @@ TEST_F(PhysicsTest, LayerMatrixAndRunTimeIgnoresDecideWhoCollides) {
     }
 }
 
+TEST_F(PhysicsTest, ProjectSettingsFileDecidesWhichNamedLayersCollide) {
+    auto& settings = ProjectSettings::instance();
+    ASSERT_TRUE(settings.load(INKGUARD_RESOURCES_DIR "/ProjectSettings.json"));
+    EXPECT_EQ(settings.layer("Drawing"), 14);
+    EXPECT_EQ(settings.layer("Default"), 0);
+    ASSERT_GE(settings.layer("OnDraw"), 0);
+    struct Case {
+        const char* ball;
+        const char* floor;
+        bool collide;
+    };
+    for (Case c : {Case{"Default", "Default", true}, Case{"Drawing", "Default", true}, Case{"OnDraw", "Drawing", true},
+                   Case{"OnDraw", "OnDraw", false}, Case{"Hint", "Default", false}, Case{"Drawing", "Hint", false}}) {
+        SCOPED_TRACE(std::string(c.ball) + " on " + c.floor);
+        int ballLayer = settings.layer(c.ball), floorLayer = settings.layer(c.floor);
+        EXPECT_EQ(Physics2D::layersCollide(ballLayer, floorLayer), c.collide);
+        BoxCollider2D* ground = floor();
+        ground->gameObject()->setLayer(floorLayer);
+        Rigidbody2D* rock = ball("Rock", {0, 0.5f});
+        rock->gameObject()->setLayer(ballLayer);
+        frames(30);
+        EXPECT_EQ(rock->position().y > 0, c.collide);
+        // A point query by layer sees only what its mask names.
+        EXPECT_EQ(Physics2D::overlapPoint({0, -0.5f}, settings.maskOf({c.floor})), ground);
+        EXPECT_EQ(Physics2D::overlapPoint({0, -0.5f}, kAllLayers & ~settings.maskOf({c.floor})), nullptr);
+        scene().destroyImmediate(ground->gameObject());
+        scene().destroyImmediate(rock->gameObject());
+    }
+}
+
+TEST_F(PhysicsTest, RestingBodiesSleepAndWakeWhenWhatHoldsThemChanges) {
+    enum class Change { None, DeactivateSupport, DisableSupportCollider, MoveSupport, RemoveSupport, WakeUp, Push };
+    struct Case {
+        const char* name;
+        Change change;
+        bool falls;
+    };
+    for (Case c : {Case{"left alone", Change::None, false}, Case{"support hidden", Change::DeactivateSupport, true},
+                   Case{"support collider off", Change::DisableSupportCollider, true},
+                   Case{"support moved away", Change::MoveSupport, true},
+                   Case{"support removed", Change::RemoveSupport, true}, Case{"woken", Change::WakeUp, false},
+                   Case{"pushed", Change::Push, false}}) {
+        SCOPED_TRACE(c.name);
+        BoxCollider2D* support = floor("Support");
+        Rigidbody2D* rock = ball("Rock", {0, 0.26f});
+        frames(100);
+        ASSERT_FALSE(rock->isAwake());
+        float restY = rock->position().y;
+        switch (c.change) {
+            case Change::None: break;
+            case Change::DeactivateSupport: support->gameObject()->setActive(false); break;
+            case Change::DisableSupportCollider: support->setEnabled(false); break;
+            case Change::MoveSupport: support->gameObject()->setPosition({0, -5, 0}); break;
+            case Change::RemoveSupport: scene().destroy(support->gameObject()); break;
+            case Change::WakeUp: rock->wakeUp(); break;
+            case Change::Push: rock->addForce({100, 0}); break;
+        }
+        if (c.change == Change::WakeUp || c.change == Change::Push) {
+            EXPECT_TRUE(rock->isAwake());
+        }
+        frames(20);
+        EXPECT_EQ(rock->position().y < restY - 0.5f, c.falls);
+        if (c.change == Change::Push) {
+            EXPECT_GT(rock->position().x, 0.1f);
+        }
+        for (auto* o : {scene().find("Support", true), rock->gameObject()})
+            if (o) scene().destroyImmediate(o);
+    }
+
+    // Put to sleep in mid-air, a body hangs there until woken.
+    Rigidbody2D* rock = ball("Rock", {0, 5});
+    frames(1);
+    rock->sleep();
+    frames(10);
+    EXPECT_FALSE(rock->isAwake());
+    EXPECT_GT(rock->position().y, 4.99f);
+    rock->wakeUp();
+    frames(10);
+    EXPECT_LT(rock->position().y, 4.9f);
+}
+
 TEST_F(PhysicsTest, ConcavePolygonHoldsABallInsideItsCup) {
     // A thick V: the hull would be a triangle and the ball would rest on its top edge.
     auto* cup = spawn("Cup", {0, 0})->addComponent<PolygonCollider2D>();
@@ -469,7 +550,7 @@ TEST_F(PhysicsTest, HingeHoldsItsBoardUntilDisabledAndAgainWhenReenabled) {
 }
 
 // Two runs of the same scene in two engines, one after the other.
-std::vector<uint32_t> simulateMixedScene() {
+std::vector<uint32_t> simulateMixedScene(float frameTime = 0.02f) {
     Engine engine;
     Scene& scene = engine.scene();
     scene.createObject("Floor")->addComponent<BoxCollider2D>()->setSize({20, 1});
@@ -487,7 +568,9 @@ std::vector<uint32_t> simulateMixedScene() {
         }
         o->addComponent<Rigidbody2D>();
     }
-    engine.runFor(3.0, 0.02f);
+    // Whole physics steps at any frame rate: the frames only decide when steps run.
+    while (engine.time.fixedTime < 3.0 - 0.01) engine.frame(frameTime);
+    EXPECT_EQ(std::llround(engine.time.fixedTime / 0.02), 150);
     std::vector<uint32_t> bits;
     for (auto* rb : scene.findComponents<Rigidbody2D>()) {
         for (float v : {rb->position().x, rb->position().y, rb->rotation(), rb->gameObject()->localEulerAngles().z})
@@ -501,6 +584,10 @@ TEST(PhysicsDeterminism, SameSceneGivesBitwiseIdenticalPoses) {
     std::vector<uint32_t> second = simulateMixedScene();
     ASSERT_EQ(first.size(), 24u * 4u);
     EXPECT_EQ(first, second);
+    for (float frameTime : {1.0f / 60.0f, 1.0f / 30.0f, 1.0f / 144.0f}) {
+        SCOPED_TRACE(frameTime);
+        EXPECT_EQ(simulateMixedScene(frameTime), first);
+    }
 }
 
 }  // namespace
