@@ -162,7 +162,10 @@ void ScriptedInput::add(double time, InputEvent e) {
 }
 
 void ScriptedInput::feed(double now, Input& input) {
-    while (next_ < steps_.size() && steps_[next_].time <= now + 1e-9) input.push(steps_[next_++].event);
+    // Frame times are floats, so the clock drifts off round script times by a little
+    // each frame; a step due within this much plays now rather than a frame late.
+    constexpr double kSlack = 1e-4;
+    while (next_ < steps_.size() && steps_[next_].time <= now + kSlack) input.push(steps_[next_++].event);
 }
 
 }  // namespace ink
