@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/engine.h"
@@ -45,7 +47,8 @@ protected:
         ComponentRegistry::instance().add<Prop>("ResTestProp");
         ComponentRegistry::instance().add<Marker>("ResTestMarker");
         dir = std::filesystem::temp_directory_path() /
-              ("inkguard-res-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("inkguard-res-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         engine.resources.setRoot(dir.string());
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/engine.h"
@@ -53,7 +55,8 @@ protected:
         registry.add<SceneObject>("SceneTestObject");
         registerPhysicsComponents();
         dir = std::filesystem::temp_directory_path() /
-              ("inkguard-scene-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("inkguard-scene-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         // Both scenes hold the kept controller, as every scene that may be opened first does.
         writeScene("First", R"([{"name": "Data", "components": [{"type": "SceneTestKeptController"}]},

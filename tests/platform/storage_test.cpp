@@ -15,7 +15,8 @@ class StorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("inkguard-store-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("inkguard-store-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         path = (dir / "inkguard.sqlite").string();
     }
