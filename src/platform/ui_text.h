@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "platform/localization.h"
 #include "platform/ui_canvas.h"
 
 namespace ink {
@@ -23,7 +24,7 @@ enum class TextAnchor {
 };
 std::span<const char* const> enumNames(TextAnchor);
 
-class Text : public UiGraphic {
+class Text : public UiGraphic, public TextTarget {
   public:
     Text() { raycastTarget = false; }
 
@@ -41,6 +42,8 @@ class Text : public UiGraphic {
 
     static void describe(ComponentFields& f);
     void drawUi(DrawList& out, const UiDrawContext& ctx) override;
+    // A sibling Localize writes its translation here.
+    void setText(const std::string& value) override { text = value; }
 
     // Size the text needs in canvas units (`maxWidth` 0: one line).
     Vec2 preferredSize(float maxWidth = 0) const;

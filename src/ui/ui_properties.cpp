@@ -3,6 +3,7 @@
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "platform/camera.h"
+#include "platform/clip_animation.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/localization.h"
@@ -50,7 +51,15 @@ void PopUpProperties::SetRect(bool setRect) {
     musicController = MusicController::instance;
 }
 
-void PopUpProperties::OpenMe() { gameObject()->setActive(true); }
+void PopUpProperties::OpenMe() {
+    GameObject* o = gameObject();
+    const bool wasShown = o->activeSelf();
+    o->setActive(true);
+    // Ease in when it appears; a pop-up asked to open while shown stays as it is.
+    if (wasShown) return;
+    if (ClipAnimator* anim = getComponent<ClipAnimator>(); anim && anim->hasState(kOpenAnimation))
+        anim->play(kOpenAnimation, 0);
+}
 void PopUpProperties::OpenMe(const std::string&) { OpenMe(); }
 void PopUpProperties::OpenMe(int) { OpenMe(); }
 void PopUpProperties::EndEvent() { CloseMe(); }
@@ -144,6 +153,8 @@ T* UIProperties::ensurePopUp(Ref<T>& field, const char* templateName) {
     }
     field = popUp;
     popUp->SetRect(true);
+    // Hidden until asked for, so its first opening eases in like every later one.
+    popUp->gameObject()->setActive(false);
     return popUp;
 }
 

@@ -32,6 +32,9 @@ public:
     Ref<Datacontroller> dataController;
     Ref<MusicController> musicController;
 
+    // Played by OpenMe when the pop-up appears, if its template has a clip animator with it.
+    static constexpr const char* kOpenAnimation = "PopUpOn";
+
     static void describe(ComponentFields& f);
 
     void SetRect(bool setRect);
