@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/audio.h"
+#include "platform/device.h"
 #include "platform/haptics.h"
 #include "platform/log.h"
 #include "platform/renderer.h"
@@ -13,8 +16,15 @@ namespace {
 
 // The game never sees a frame longer than this, however long the real one took.
 constexpr float kMaxFrameSeconds = 0.1f;
-// Without vsync, frames are paced to this.
-constexpr double kPacedFrameSeconds = 1.0 / 60.0;
+// A minimised window draws no more often than this.
+constexpr double kHiddenFrameSeconds = 1.0 / 20.0;
+
+// The frame length the loop aims for: the device's target frame rate.
+double pacedFrameSeconds(bool hidden) {
+    int fps = Device::targetFrameRate();
+    double seconds = 1.0 / std::clamp(fps > 0 ? fps : 60, 10, 1000);
+    return hidden ? std::max(seconds, kHiddenFrameSeconds) : seconds;
+}
 
 class Window {
   public:
@@ -74,9 +84,11 @@ class Window {
             backend_->render(list_, clear);
             SDL_RenderPresent(renderer_);
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / tick;
-            // Vsync paces the loop; without it (or while hidden) sleep instead of spinning.
-            if ((!vsync_ || hidden_) && spent < kPacedFrameSeconds)
-                SDL_Delay(static_cast<Uint32>((kPacedFrameSeconds - spent) * 1000));
+            // Vsync paces the loop unless the target is slower than the display; without
+            // it (or while hidden) sleep instead of spinning.
+            double paced = pacedFrameSeconds(hidden_);
+            if ((!vsync_ || hidden_ || paced > 1.0 / 50) && spent < paced)
+                SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
         }
         engine_.onFrameStart = nullptr;
         return 0;
@@ -89,6 +101,9 @@ class Window {
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
         SDL_GetWindowSize(window_, &ww, &wh);
         if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;
+        if (pw != engine_.screen.width || ph != engine_.screen.height)
+            log::debug("window: " + std::to_string(ww) + "x" + std::to_string(wh) + " points, drawing at " +
+                       std::to_string(pw) + "x" + std::to_string(ph));
         pixelsPerPoint_ = {static_cast<float>(pw) / static_cast<float>(ww),
                            static_cast<float>(ph) / static_cast<float>(wh)};
         engine_.screen.width = pw;
