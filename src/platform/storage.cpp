@@ -24,20 +24,36 @@ KeyValueStore::KeyValueStore(const std::string& path) : path_(path) {
     std::error_code ec;
     std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
-        error_ = path + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot open");
+    int code = open();
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
+        // An unreadable file would stop every later save: keep it aside for a look and start afresh.
+        std::string aside = path + ".unreadable";
+        log::error("key-value store " + error_ + "; kept as " + aside + ", starting a new store");
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::rename(path + suffix, aside + suffix, ec);
+        code = open();
+    }
+    if (code != SQLITE_OK) log::error("key-value store " + error_);
+}
+
+int KeyValueStore::open() {
+    int code = sqlite3_open(path_.c_str(), &db_);
+    if (code != SQLITE_OK) {
+        error_ = path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot open");
         sqlite3_close(db_);
         db_ = nullptr;
-        return;
+        return code;
     }
     sqlite3_busy_timeout(db_, 2000);
     // WAL with full sync: a commit is durable once save() returns.
-    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") ||
-        !exec("CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")) {
-        log::error("key-value store " + error_);
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                            "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"}) {
+        if (exec(sql)) continue;
+        code = sqlite3_errcode(db_);
         sqlite3_close(db_);
         db_ = nullptr;
+        return code;
     }
+    return SQLITE_OK;
 }
 
 KeyValueStore::~KeyValueStore() {

@@ -1,6 +1,7 @@
 // The key-value store of texts, one SQLite file in the data folder. set() keeps
 // changes in an open transaction; save() commits them, so a crash or a kill at
-// any moment leaves the last saved state readable.
+// any moment leaves the last saved state readable. A file that is not a
+// readable store is kept aside as "<file>.unreadable" and a new one started.
 #pragma once
 
 #include <memory>
@@ -33,6 +34,7 @@ public:
     bool save();
 
 private:
+    int open();  // an SQLite result code
     bool exec(const char* sql);
     bool beginIfNeeded();
     sqlite3* db_ = nullptr;

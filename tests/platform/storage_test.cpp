@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/json.h"
 #include "platform/storage.h"
 
 namespace ink {
@@ -41,6 +42,18 @@ TEST_F(StorageTest, OnlySavedChangesSurviveAndTextsComeBackExactly) {
     EXPECT_EQ(again.get("savedata"), record);
     EXPECT_EQ(again.get("empty"), "");
     EXPECT_EQ(again.get("missing"), std::nullopt);
+}
+
+TEST_F(StorageTest, AnUnreadableFileIsKeptAsideAndANewStoreStarted) {
+    std::filesystem::create_directories(dir);
+    const std::string garbage = "this was never a store, but somebody may want to look at it";
+    ASSERT_TRUE(writeTextFile(path, garbage));
+    KeyValueStore store(path);
+    ASSERT_TRUE(store.ok()) << store.error();
+    EXPECT_EQ(store.get("savedata"), std::nullopt);
+    EXPECT_TRUE(store.set("savedata", "fresh") && store.save());
+    EXPECT_EQ(readTextFile(path + ".unreadable"), garbage);
+    EXPECT_EQ(KeyValueStore(path).get("savedata"), "fresh");
 }
 
 // The process dies without closing anything: right after a save, or killed while saving again and again.
