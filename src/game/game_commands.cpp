@@ -56,10 +56,6 @@ std::string menuScene() {
                : kGamePlayScene;
 }
 
-}  // namespace
-
-namespace {
-
 using Grant = void (GameController::*)();
 
 // Hint and skip are paid with a rewarded video. No ad controller ships in this

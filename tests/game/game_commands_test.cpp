@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "analytics/event_controller.h"
+#include "data/data_param.h"
+#include "data/datacontroller.h"
+#include "game/game_components.h"
+#include "game/game_controller.h"
+#include "game/menu_controller.h"
+#include "level/level_controller.h"
+#include "platform/analytics_kit.h"
+#include "platform/data_folder.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/platform_components.h"
+#include "platform/project_settings.h"
+#include "platform/skeleton_animation.h"
+#include "ui/hand_tut.h"
+
+namespace ink {
+namespace {
+
+using STATE = GameController::STATE;
+
+// A game controller in the middle of an attempt at one of three levels, with the
+// scene objects the commands touch; it never starts, so no level is loaded.
+class CommandsTest : public ::testing::Test {
+protected:
+    Engine engine;
+    std::filesystem::path dir;
+    EventRecorder recorder;
+    Datacontroller* data = nullptr;
+    GameController* game = nullptr;
+    LevelController* level = nullptr;
+    HandTut* hand = nullptr;
+    GameObject *loading = nullptr, *hintPanel = nullptr, *hintHand = nullptr, *allHint = nullptr;
+
+    void SetUp() override {
+        ASSERT_TRUE(ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json"));
+        registerPlatformComponents();
+        registerGameComponents();
+        dir = std::filesystem::temp_directory_path() / ("inkguard-commands-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        setDataFolder(dir.string());
+        Device::setReachabilityOverride(true);
+        EventController::morvantaInitDone = true;
+        analyticsKit().setRecorder(&recorder);
+        DataParam::ResetForNewRun();
+        DataParam::createLevel.info = {{1, 1}, {2, 2}, {3, 3}};
+        MenuController::showSelectLevel = false;
+
+        Scene& s = engine.scene();
+        data = s.createObject("Datacontroller")->addComponent<Datacontroller>();
+        GameObject* canvas = s.createObject("Canvas");
+        loading = s.createObject("LoadingPanel", canvas);
+        hintPanel = s.createObject("HintPanel", canvas);
+        hintHand = s.createObject("HintHand", canvas);
+        s.createObject("Bar", canvas);  // a sibling the loading panel must come in front of
+        GameObject* levelObject = s.createObject("Level1");
+        level = levelObject->addComponent<LevelController>();
+        allHint = s.createObject("AllHint", levelObject);
+        level->allHint = allHint;
+        hand = s.createObject("HandTut")->addComponent<HandTut>();
+        for (GameObject* o : {loading, hintPanel, hintHand, allHint, hand->gameObject()}) o->setActive(false);
+
+        game = s.createObject("GameController")->addComponent<GameController>();
+        game->setEnabled(false);  // commands only: no level load, no frame work
+        game->levelController = level;
+        game->loadingPanel = loading;
+        game->hintPanel = hintPanel;
+        game->hintHand = hintHand;
+        game->handTut = hand;
+        game->parentPopUp = canvas;
+        game->state = STATE::PLAY;
+        recorder.events.clear();
+    }
+
+    void TearDown() override {
+        analyticsKit().setRecorder(nullptr);
+        EventController::morvantaInitDone = false;
+        Device::setReachabilityOverride(std::nullopt);
+        setDataFolder(defaultDataDir());
+        std::filesystem::remove_all(dir);
+    }
+
+    SaveData& save() { return data->saveData; }
+
+    std::vector<std::string> buttonEvents() const {
+        std::vector<std::string> out;
+        for (const auto& e : recorder.events)
+            if (e.event == "game_play")
+                for (const auto& [k, v] : e.params) out.push_back(v);
+        return out;
+    }
+
+    // The scene a command asked for, switched in at the end of a frame.
+    std::string sceneAfterAFrame() {
+        engine.frame(1.0f / 60.0f);
+        return engine.scene().name();
+    }
+};
+
+struct Command {
+    const char* name;
+    std::function<void(GameController&)> run;
+    bool inBegin, inPlay, inResult, withoutLevel;
+};
+
+const Command kCommands[] = {
+    {"BtnReplay", [](GameController& g) { g.BtnReplay(); }, false, true, true, false},
+    {"BtnNext", [](GameController& g) { g.BtnNext(); }, false, true, true, false},
+    {"BtnHint", [](GameController& g) { g.BtnHint(); }, false, true, false, false},
+    {"BtnSkip", [](GameController& g) { g.BtnSkip("skip_level"); }, false, true, false, false},
+    {"SelectLvFunc", [](GameController& g) { g.SelectLvFunc(); }, false, true, true, true},
+    {"BtnBackSelectLV", [](GameController& g) { g.BtnBackSelectLV(); }, false, true, false, false},
+    {"BtnHome", [](GameController& g) { g.BtnHome(); }, false, true, false, false},
+    {"BtnHelp", [](GameController& g) { g.BtnHelp(); }, false, true, false, false},
+    {"BtnRemoveAds", [](GameController& g) { g.BtnRemoveAds(); }, false, true, false, false},
+};
+
+// A command that runs marks the touch as a button press; an ignored one changes nothing.
+TEST_F(CommandsTest, EachCommandRunsOnlyWhereItsGuardsAllow) {
+    struct Situation {
+        const char* what;
+        STATE state;
+        bool loadingShown, levelPresent;
+    };
+    const Situation situations[] = {
+        {"BEGIN", STATE::BEGIN, false, true},     {"PLAY", STATE::PLAY, false, true},
+        {"RESULT", STATE::RESULT, false, true},   {"PLAY, loading panel shown", STATE::PLAY, true, true},
+        {"PLAY, no level", STATE::PLAY, false, false},
+    };
+    for (const Command& c : kCommands) {
+        for (const Situation& s : situations) {
+            bool expected = s.loadingShown ? false
+                            : !s.levelPresent ? c.withoutLevel
+                            : s.state == STATE::BEGIN ? c.inBegin
+                            : s.state == STATE::PLAY  ? c.inPlay
+                                                      : c.inResult;
+            game->state = s.state;
+            loading->setActive(s.loadingShown);
+            game->levelController = s.levelPresent ? level : nullptr;
+            save() = SaveData{};
+            save().currentLevel = 1;
+            save().hightestLevel = 1;
+            DataParam::canNotDraw = false;
+            DataParam::IQ = 150;
+            recorder.events.clear();
+
+            c.run(*game);
+
+            const bool ran = DataParam::canNotDraw;
+            EXPECT_EQ(ran, expected) << c.name << " in " << s.what;
+            if (!ran) {
+                EXPECT_TRUE(recorder.events.empty()) << c.name << " in " << s.what;
+                EXPECT_EQ(DataParam::IQ, 150) << c.name << " in " << s.what;
+                EXPECT_EQ(save().currentLevel, 1) << c.name << " in " << s.what;
+                EXPECT_EQ(loading->activeSelf(), s.loadingShown) << c.name << " in " << s.what;
+            }
+        }
+    }
+}
+
+TEST_F(CommandsTest, NextMovesOnAndWrapsPastTheLastLevel) {
+    struct Case {
+        int current, expected;
+    };
+    for (Case c : {Case{0, 1}, Case{1, 2}, Case{2, 0}}) {
+        game->state = STATE::RESULT;
+        save().currentLevel = c.current;
+        save().hightestLevel = 1;
+        DataParam::IQ = 120;
+        recorder.events.clear();
+        game->BtnNext();
+        EXPECT_EQ(save().currentLevel, c.expected) << "from " << c.current;
+        EXPECT_EQ(save().hightestLevel, 1) << "the win unlocked already; next never does";
+        EXPECT_EQ(DataParam::IQ, 200);
+        EXPECT_EQ(buttonEvents(), std::vector<std::string>{"nextlevel_click"});
+    }
+    EXPECT_EQ(sceneAfterAFrame(), "GamePlay");
+}
+
+TEST_F(CommandsTest, NextWithoutNetworkStaysAndStillResetsTheIq) {
+    Device::setReachabilityOverride(false);
+    game->state = STATE::RESULT;
+    save().currentLevel = 1;
+    DataParam::IQ = 120;
+    game->BtnNext();
+    EXPECT_EQ(save().currentLevel, 1);
+    EXPECT_EQ(DataParam::IQ, 200);
+    EXPECT_TRUE(buttonEvents().empty());
+    EXPECT_EQ(sceneAfterAFrame(), "Empty");
+}
+
+TEST_F(CommandsTest, GrantedSkipUnlocksOnlyAtTheFrontierAndWraps) {
+    data->anAds = true;  // grants at once
+    struct Case {
+        int current, highest;
+        int expectedCurrent, expectedHighest;
+    };
+    const Case cases[] = {
+        {1, 1, 2, 2},  // at the frontier: unlocks the next level
+        {0, 2, 1, 2},  // an earlier level: no unlock
+        {2, 2, 0, 3},  // the last level at the frontier: everything won, back to the first
+        {2, 3, 0, 3},  // all won already: never above the level count
+    };
+    for (const Case& c : cases) {
+        game->state = STATE::PLAY;
+        save() = SaveData{};
+        save().currentLevel = c.current;
+        save().hightestLevel = c.highest;
+        DataParam::countLoseLevel = 4;
+        DataParam::IQ = 90;
+        recorder.events.clear();
+        game->BtnSkip("skip_level");
+        EXPECT_EQ(save().currentLevel, c.expectedCurrent) << "from " << c.current << "/" << c.highest;
+        EXPECT_EQ(save().hightestLevel, c.expectedHighest) << "from " << c.current << "/" << c.highest;
+        EXPECT_EQ(DataParam::levelHintOrSkip, c.current + 1);
+        EXPECT_EQ(DataParam::countLoseLevel, 0);
+        EXPECT_EQ(DataParam::IQ, 200);
+        EXPECT_FALSE(save().tut1 || save().tut2 || save().tut3) << "skipping does not count as a tutorial win";
+        EXPECT_TRUE(buttonEvents().empty()) << "no button event with ads switched off";
+    }
+    EXPECT_EQ(sceneAfterAFrame(), "GamePlay");
+}
+
+TEST_F(CommandsTest, SkipWithoutAVideoGrantsNothing) {
+    for (bool online : {true, false}) {
+        Device::setReachabilityOverride(online);
+        save().currentLevel = 1;
+        save().hightestLevel = 1;
+        recorder.events.clear();
+        game->BtnSkip("skip_level");
+        EXPECT_EQ(save().currentLevel, 1) << (online ? "online" : "offline");
+        EXPECT_EQ(save().hightestLevel, 1);
+        EXPECT_EQ(buttonEvents(), std::vector<std::string>{"skip_levellevel_click"});
+    }
+    EXPECT_EQ(sceneAfterAFrame(), "Empty");
+}
+
+TEST_F(CommandsTest, HintShowsThePathAndHandWhenGranted) {
+    struct Case {
+        const char* what;
+        bool tutorialOverlay, anAds, granted;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"third tutorial: free", true, false, true, {"hintlevel_click"}},
+        {"ads switched off: at once", false, true, true, {}},
+        {"no video ready", false, false, false, {"hintlevel_click"}},
+    };
+    for (const Case& c : cases) {
+        hintPanel->setActive(c.tutorialOverlay);
+        hintHand->setActive(c.tutorialOverlay);
+        hand->gameObject()->setActive(false);
+        allHint->setActive(false);
+        data->anAds = c.anAds;
+        save().currentLevel = 2;
+        DataParam::countHint = 0;
+        DataParam::levelHintOrSkip = 0;
+        recorder.events.clear();
+        game->BtnHint();
+        EXPECT_EQ(hand->gameObject()->activeSelf(), c.granted) << c.what;
+        EXPECT_EQ(allHint->activeSelf(), c.granted) << c.what;
+        EXPECT_EQ(DataParam::countHint, c.granted ? 1 : 0) << c.what;
+        EXPECT_EQ(DataParam::levelHintOrSkip, c.granted ? 3 : 0) << c.what;
+        EXPECT_FALSE(hintPanel->activeSelf()) << c.what;
+        EXPECT_FALSE(hintHand->activeSelf()) << c.what;
+        EXPECT_EQ(buttonEvents(), c.events) << c.what;
+    }
+}
+
+TEST_F(CommandsTest, LeavingForTheMenuShowsTheLoadingPanelAndResetsTheIq) {
+    struct Case {
+        const char* what;
+        std::function<void(GameController&)> run;
+        bool selectLevel;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"home", [](GameController& g) { g.BtnHome(); }, false, {}},
+        {"level select", [](GameController& g) { g.BtnBackSelectLV(); }, true, {"selectlevellevel_click"}},
+    };
+    for (const Case& c : cases) {
+        loading->setActive(false);
+        loading->setAsFirstSibling();
+        MenuController::showSelectLevel = !c.selectLevel;
+        DataParam::IQ = 130;
+        recorder.events.clear();
+        c.run(*game);
+        EXPECT_TRUE(loading->activeSelf()) << c.what;
+        EXPECT_EQ(loading->siblingIndex(), static_cast<int>(loading->parent()->childCount()) - 1) << c.what;
+        EXPECT_EQ(MenuController::showSelectLevel, c.selectLevel) << c.what;
+        EXPECT_EQ(DataParam::IQ, 200) << c.what;
+        EXPECT_EQ(buttonEvents(), c.events) << c.what;
+    }
+    const bool menuShips = engine.resources.exists(std::string("scenes/") + MenuController::kSceneName);
+    EXPECT_EQ(sceneAfterAFrame(), menuShips ? MenuController::kSceneName : "GamePlay");
+}
+
+TEST_F(CommandsTest, ReplayKeepsTheLoweredIq) {
+    DataParam::IQ = 130;
+    save().currentLevel = 1;
+    game->BtnReplay();
+    EXPECT_EQ(DataParam::IQ, 130);
+    EXPECT_EQ(save().currentLevel, 1);
+    EXPECT_EQ(buttonEvents(), std::vector<std::string>{"replaylevel_click"});
+    EXPECT_EQ(sceneAfterAFrame(), "GamePlay");
+}
+
+TEST_F(CommandsTest, HelpOpensTheHelpPopUpWithItsAnimation) {
+    game->BtnHelp();
+    ASSERT_TRUE(game->helpPanel);
+    EXPECT_TRUE(game->helpPanel->gameObject()->activeInHierarchy());
+    ASSERT_TRUE(game->helpPanel->sa);
+    EXPECT_EQ(game->helpPanel->sa->currentAnimationName(), "animation");
+    EXPECT_EQ(buttonEvents(), std::vector<std::string>{"btn_helplevel_click"});
+    EXPECT_TRUE(game->CheckPanelActive()) << "drawing and the countdown wait while help is shown";
+    game->helpPanel->CloseMe();
+    EXPECT_FALSE(game->CheckPanelActive());
+}
+
+}  // namespace
+}  // namespace ink
