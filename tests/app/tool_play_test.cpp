@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/tool_play.h"
+
+namespace ink {
+namespace {
+
+std::optional<std::vector<StrokeSpec>> parse(const std::string& text, std::string* error) {
+    auto doc = parseJson(text, "s.json");
+    EXPECT_TRUE(doc) << text;
+    return doc ? parseStrokes(*doc, "s.json", error) : std::nullopt;
+}
+
+TEST(StrokeFile, ReadsBothFormsWithTheirDefaults) {
+    std::string error;
+    auto strokes = parse(R"([[[0, 0], [1, 2.5]], {"points": [[3, 4]], "delay": 0.5, "speed": 12}])", &error);
+    ASSERT_TRUE(strokes) << error;
+    ASSERT_EQ(strokes->size(), 2u);
+    EXPECT_EQ((*strokes)[0].points, (std::vector<Vec2>{{0, 0}, {1, 2.5f}}));
+    EXPECT_EQ((*strokes)[0].delay, 0);
+    EXPECT_EQ((*strokes)[0].speed, StrokeSpec::kDefaultSpeed);
+    EXPECT_EQ((*strokes)[1].points, (std::vector<Vec2>{{3, 4}}));  // one point: a tap
+    EXPECT_EQ((*strokes)[1].delay, 0.5);
+    EXPECT_EQ((*strokes)[1].speed, 12);
+}
+
+TEST(StrokeFile, BadFilesSayWhereAndWhat) {
+    struct Case {
+        const char* text;
+        const char* message;  // expected in the error, after the file name
+    };
+    const Case cases[] = {
+        {R"({"points": []})", "s.json: expected a list of strokes, found an object"},
+        {R"([])", "s.json: the list of strokes is empty"},
+        {R"([[[0, 0]], 7])", "s.json: stroke 2: expected a list of points or an object"},
+        {R"([[]])", "s.json: stroke 1: expected a non-empty list of [x, y] points"},
+        {R"([[[0, 0], [1]]])", "s.json: stroke 1, point 2: expected [x, y] with two finite numbers, found [1]"},
+        {R"([[[0, 0], [1, 2, 3]]])", "stroke 1, point 2: expected [x, y]"},
+        {R"([[[0, "1"]]])", "stroke 1, point 1: expected [x, y]"},
+        {R"([{"delay": 1}])", "s.json: stroke 1: missing \"points\""},
+        {R"([{"points": [[0, 0]], "sped": 3}])", "stroke 1: unknown member \"sped\" (points, delay, speed)"},
+        {R"([{"points": [[0, 0]], "delay": -1}])", "stroke 1: \"delay\" must be a number of seconds, 0 or more"},
+        {R"([{"points": [[0, 0]], "speed": 0}])", "stroke 1: \"speed\" must be a positive number"},
+        {R"([{"points": [[0, 0]], "speed": "fast"}])", "stroke 1: \"speed\" must be a positive number"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse(c.text, &error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << "\n  gave: " << error;
+    }
+}
+
+struct ToolRun {
+    int code = -1;
+    std::string out, err;
+};
+
+ToolRun runTool(const std::string& args) {
+    const auto dir = std::filesystem::temp_directory_path() / ("inkguard-play-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string out = (dir / "out").string(), err = (dir / "err").string();
+    int status = std::system((std::string(INKGUARD_BINARY) + " " + args + " >" + out + " 2>" + err).c_str());
+    ToolRun r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    auto slurp = [](const std::string& p) {
+        std::ifstream f(p);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    r.out = slurp(out);
+    r.err = slurp(err);
+    std::filesystem::remove_all(dir);
+    return r;
+}
+
+TEST(PlayTool, BadArgumentsAndStrokeFilesExitWithTwo) {
+    const auto dir = std::filesystem::temp_directory_path() / ("inkguard-play-files-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string broken = (dir / "broken.json").string();
+    std::ofstream(broken) << "[[[0, 0], [1, 1]";
+    const std::string fine = (dir / "fine.json").string();
+    std::ofstream(fine) << "[[[0, 0], [1, 1]]]";
+    struct Case {
+        std::string args, message;
+    };
+    const Case cases[] = {
+        {"play --stroke " + fine, "--level"},
+        {"play --level 1", "--stroke"},
+        {"play --level 1 --stroke " + (dir / "none.json").string(), "none.json"},
+        {"play --level 1 --stroke " + broken, "broken.json"},
+        {"play --level 0 --stroke " + fine, "level 0 is not in the catalogue"},
+        {"play --level 100000 --stroke " + fine, "level 100000 is not in the catalogue"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = runTool(c.args);
+        EXPECT_EQ(r.code, 2) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n  said: " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.args;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ink
