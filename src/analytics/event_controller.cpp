@@ -249,8 +249,9 @@ void EventController::FOLLOW_BUTTON_MAIN(const std::string& value) {
 
 void EventController::MORE_GAME() { sendAnalytics("more_game", "more_game_para", "more_game_click"); }
 
+// Its own zero fill rather than the last event's, so a direct call still names ab_play_level_025.
 void EventController::AB_PLAY_LEVEL(int value) {
-    sendSampled("ab_play_level_" + nameTempParam + std::to_string(value), value, kAbPlayLevels);
+    sendSampled("ab_play_level_" + ZeroFill(value) + std::to_string(value), value, kAbPlayLevels);
 }
 
 void EventController::AB_HINT(int value) { sendSampled("ab_hint_" + std::to_string(value), value, kAbHints); }
