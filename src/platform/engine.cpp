@@ -144,14 +144,14 @@ void Engine::frame(float unscaledDelta) {
     if (pendingScene_) {
         std::string name = *pendingScene_;
         pendingScene_.reset();
-        loads_.clear();
+        dropLoads(nullptr);
         switchTo(name);
         return;
     }
     for (size_t i = 0; i < loads_.size(); ++i) {
         auto load = loads_[i];
         if (!load->allowSceneActivation) continue;
-        loads_.clear();
+        dropLoads(load.get());
         load->isDone = true;
         if (switchTo(load->name))
             load->progress = 1;
@@ -159,6 +159,16 @@ void Engine::frame(float unscaledDelta) {
             load->failed = true;
         return;
     }
+}
+
+// Loads overtaken by another switch will never happen; whoever waits on them hears so.
+void Engine::dropLoads(const SceneLoad* except) {
+    for (auto& load : loads_) {
+        if (load.get() == except) continue;
+        load->isDone = true;
+        load->failed = true;
+    }
+    loads_.clear();
 }
 
 void Engine::runFor(double seconds, float frameTime) {

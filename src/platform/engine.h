@@ -28,7 +28,7 @@ struct SceneLoad {
     std::string name;
     bool allowSceneActivation = true;
     bool isDone = false;  // switched in (or failed)
-    bool failed = false;  // the scene could not be prepared; nothing will switch
+    bool failed = false;  // could not be prepared, or another scene switch overtook it
     float progress = 0;   // 0.9 while held back, 1 once switched
 };
 
@@ -75,6 +75,7 @@ public:
 
 private:
     bool switchTo(const std::string& name);
+    void dropLoads(const SceneLoad* except);
     void runFixedSteps();
     std::unique_ptr<Scene> scene_;
     std::optional<std::string> pendingScene_;

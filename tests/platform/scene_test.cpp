@@ -139,6 +139,15 @@ TEST_F(SceneTest, BackgroundLoadWaitsForActivationWhileTheCurrentSceneRuns) {
     EXPECT_TRUE(missing->failed);
     frames(1);
     EXPECT_EQ(engine.scene().name(), "Second");
+
+    // A load switching at once overtakes one held back, which then reports it will not happen.
+    std::shared_ptr<SceneLoad> held = engine.loadSceneAsync("Second");
+    held->allowSceneActivation = false;
+    engine.loadScene("First");
+    frames(1);
+    EXPECT_EQ(engine.scene().name(), "First");
+    EXPECT_TRUE(held->isDone);
+    EXPECT_TRUE(held->failed);
 }
 
 TEST_F(SceneTest, FindsObjectsByNameAndPathAndComponentsByType) {
