@@ -34,11 +34,13 @@ constexpr const char* kFollowPath = "FollowPath";
 constexpr const char* kBoxOut = "boxOut";
 constexpr const char* kShoot = "Shoot";
 constexpr const char* kNut = "Nut";
-inline bool nameHas(const std::string& name, const char* fragment) { return name.find(fragment) != std::string::npos; }
+inline bool nameHas(const std::string& name, const char* fragment) {
+    return name.find(fragment) != std::string::npos;
+}
 }  // namespace ident
 
 class ObjectController : public Component {
-public:
+  public:
     enum class TYPE : int {
         STATIC = 0,
         SEESAWTYPE1 = 1,
@@ -86,10 +88,19 @@ public:
 
     virtual void OnStart();
     virtual void ActiveMe();
+    // This hazard has just killed a protector; a hazard driven along a path stops its driver.
+    virtual void StopFollowPath() {}
     void PlayAnim(int index, const std::string& _name, bool loop);
 
     // Copies a level object template at the spawn point, arms it and activates it.
-    static ObjectController* SpawnAtRunTime(const ObjectController& templateObject, const GameObject& spawnPoint);
+    static ObjectController* SpawnAtRunTime(const ObjectController& templateObject,
+                                            const GameObject& spawnPoint);
+
+  protected:
+    // The shared activation steps: tag "Collision" and layer 0 (also on the collider's
+    // object unless objectOnly), and the body values of the living level.
+    void mark(bool objectOnly);
+    void applyBody();
 };
 
 std::span<const char* const> enumNames(ObjectController::TYPE);

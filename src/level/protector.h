@@ -17,7 +17,7 @@ class SkeletonAnimation;
 class ObjectController;
 
 class Protector : public Component {
-public:
+  public:
     bool disableWhenLose = false;
     bool canskillbuyDrawn = true;
     Ref<Collider2D> box;
@@ -52,12 +52,12 @@ public:
     void Complete(const std::string& animationName);
     void Shoot();
 
-private:
+  private:
     int eventListener_ = -1, completeListener_ = -1;
 };
 
 class BoxProtector : public Component {
-public:
+  public:
     Ref<Protector> myProtector;
     Ref<ObjectController> coupleTemp;
     Vec2 rotateTemp;
@@ -66,13 +66,15 @@ public:
     void onCollisionEnter(const Collision2D& c) override;
     void onTriggerEnter(const Collision2D& c) override;
 
-private:
+  private:
     void handleContact(GameObject& other);
+    void meetCouple(ObjectController& partner);
+    void passPortal(ObjectController& portal);
     void Lose(ObjectController* hazard);
 };
 
 class ChangeDirProtector : public Component {
-public:
+  public:
     Vec2 rotateTemp;
     bool bouderKillProtect = false;
     float rot = 0;
