@@ -425,6 +425,32 @@ TEST_F(ProtectorTest, AreasTurnWalkersAroundOrKillThem) {
     EXPECT_EQ(losses(), 1);
 }
 
+// The shipped areas with real physics: a walker turns back at a turn area, and a
+// character falling through the kill border loses the attempt.
+TEST_F(ProtectorTest, ShippedAreasTurnAWalkerAndCatchAFall) {
+    auto put = [&](const char* path, Vec3 at) {
+        const LoadResult& r = engine.resources.loadTemplate(path);
+        for (auto& e : r.errors) ADD_FAILURE() << e;
+        return r.root ? instantiate(*r.root, engine.scene(), at, Vec3{}) : nullptr;
+    };
+    ASSERT_TRUE(put("Objects/Ground", {0, -1.05f, 0}));
+    ASSERT_TRUE(put("Objects/TurnLeft", {1.5f, 0, 0}));
+    ASSERT_TRUE(put("Objects/KillBorder", {0, -8, 0}));
+    Protector* walker = place("Objects/ProtectorWalker", {0, 0});
+    ASSERT_TRUE(walker);
+    hero->gameObject()->setPosition({-6, 0, 0});  // beyond the ground's end
+    for (Protector* p : {walker, hero}) {
+        p->OnStart();
+        p->ActiveMe();
+    }
+
+    engine.runFor(2);
+    EXPECT_LT(walker->gameObject()->right().x, -0.99f);
+    EXPECT_LT(walker->gameObject()->position().x, 1.5f);
+    EXPECT_GT(walker->gameObject()->position().y, -0.2f);  // still on the ground
+    EXPECT_EQ(losses(), 1);                                // the other one fell out
+}
+
 // The shipped pieces together: a rock over a character on the ground stays put until
 // the level comes alive, then falls and ends the attempt.
 TEST_F(ProtectorTest, AShippedRockFallsOnAShippedProtectorOnceTheLevelIsAlive) {
