@@ -3,17 +3,25 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 #include "app/tools.h"
+#include "data/data_param.h"
+#include "data/datacontroller.h"
 #include "game/game_components.h"
+#include "game/game_controller.h"
 #include "level/level_controller.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
 #include "platform/platform_components.h"
 #include "platform/project_settings.h"
+#include "platform/data_folder.h"
+#include "platform/engine.h"
 #include "platform/registry.h"
+#include "platform/renderer.h"
 #include "platform/resources.h"
 
 namespace ink {
@@ -338,11 +346,78 @@ int runLevelLoadTool(const std::vector<std::string>& files) {
     return code;
 }
 
+int previewLevel(const LevelPreview& o) {
+    std::string error;
+    if (!prepare(error)) {
+        std::cerr << "level-load: " << error << "\n";
+        return 1;
+    }
+    const std::filesystem::path temp =
+        std::filesystem::temp_directory_path() / ("inkguard-preview-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(temp);
+    setDataFolder(temp.string());
+    int code = 0;
+    {
+        Engine engine;
+        engine.screen.width = o.width;
+        engine.screen.height = o.height;
+        DataParam::ResetForNewRun();
+        // The level at its own place in the list, so its label and tutorials are the player's.
+        for (int k = 1; k <= o.prefab; ++k) DataParam::createLevel.info.push_back({k, k});
+        if (!engine.loadSceneNow("GamePlay") || !Datacontroller::instance) {
+            std::cerr << "level-load: the gameplay scene cannot be loaded\n";
+            code = 1;
+        } else {
+            SaveData& save = Datacontroller::instance->saveData;
+            save.currentLevel = o.prefab - 1;
+            save.hightestLevel = o.prefab - 1;
+            save.tut1 = save.tut2 = save.tut3 = save.showHintHand = !o.tutorial;
+            save.rated = true;
+            constexpr float kFrame = 1.0f / 60;
+            engine.frame(kFrame);
+            double waited = 0;
+            while (!o.fromLoad && GameController::instance &&
+                   GameController::instance->state == GameController::STATE::BEGIN && waited < 10) {
+                engine.frame(kFrame);
+                waited += kFrame;
+            }
+            if (o.activate && GameController::instance) GameController::instance->EndDrawFunc();
+            engine.runFor(o.seconds, kFrame);
+            OffscreenTarget target(o.width, o.height);
+            if (!target.valid() || (target.render(engine.scene()), !target.savePng(o.screenshot, &error))) {
+                std::cerr << "level-load: " << (error.empty() ? "no offscreen renderer" : error) << "\n";
+                code = 1;
+            }
+        }
+    }
+    std::filesystem::remove_all(temp);
+    return code;
+}
+
 ToolRunner addLevelLoadTool(CLI::App& app) {
     auto* cmd = app.add_subcommand("level-load", "Write a level template's stored lists and counters back into it");
     auto files = std::make_shared<std::vector<std::string>>();
+    auto preview = std::make_shared<LevelPreview>();
     cmd->add_option("templates", *files, "Level template files")->required();
-    return [files] { return runLevelLoadTool(*files); };
+    cmd->add_option("--screenshot", preview->screenshot,
+                    "Afterwards, show the first template in the gameplay scene and write a PNG");
+    cmd->add_option("--seconds", preview->seconds, "Seconds to run once the level is drawable")
+        ->check(CLI::NonNegativeNumber);
+    cmd->add_flag("--activate", preview->activate, "Bring the level alive without a stroke before running");
+    cmd->add_flag("--tutorial", preview->tutorial, "Show the level as a first-time player sees it");
+    cmd->add_flag("--from-load", preview->fromLoad, "Count the seconds from the level's load (to see its intro)");
+    return [files, preview] {
+        int code = runLevelLoadTool(*files);
+        if (code != 0 || preview->screenshot.empty()) return code;
+        const std::string stem = std::filesystem::path(files->front()).stem().string();
+        if (stem.rfind("Level", 0) != 0 || stem.size() == 5 ||
+            stem.find_first_not_of("0123456789", 5) != std::string::npos) {
+            std::cerr << "level-load: --screenshot needs a template named LevelN.json\n";
+            return 2;
+        }
+        preview->prefab = std::stoi(stem.substr(5));
+        return previewLevel(*preview);
+    };
 }
 
 }  // namespace ink

@@ -23,6 +23,18 @@ LevelCollection collectLevelTemplate(const Json& document, const std::string& fi
 // Two-space indented, with short arrays and objects kept on one line.
 std::string formatTemplateJson(const Json& document);
 
+// A look at a level as the player gets it: the gameplay scene with that level loaded.
+struct LevelPreview {
+    std::string screenshot;
+    int prefab = 1;         // the template "Level/Level" + prefab
+    double seconds = 0.5;   // run once the level is drawable
+    bool activate = false;  // end the drawing at once (no stroke), so the level comes alive
+    bool tutorial = false;  // the first-time player's view, tutorial overlays included
+    bool fromLoad = false;  // count the seconds from the load, not from the moment it is drawable
+    int width = 540, height = 960;
+};
+int previewLevel(const LevelPreview& preview);
+
 // Returns the process exit code: 0 all written or up to date, 1 a file failed, 2 bad input.
 int runLevelLoadTool(const std::vector<std::string>& files);
 
