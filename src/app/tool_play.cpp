@@ -328,7 +328,12 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
 
     engine.frame(kFrameTime);
     if (!liveGame() || !liveGame()->levelController) {
-        error = "level " + std::to_string(o.level) + " did not load (its template is missing or broken)";
+        const std::string path = DataParam::createLevel.templatePath(o.level - 1);
+        const LoadResult& loaded = engine.resources.loadTemplate(path);
+        error = "level " + std::to_string(o.level) + " did not load: \"" + path + "\" " +
+                (loaded.missing ? "does not exist"
+                 : !loaded.errors.empty() ? "is broken: " + loaded.errors.front()
+                                          : "has no level controller");
         return 1;
     }
     for (double waited = 0; liveGame()->state != GameController::STATE::PLAY; waited += kFrameTime) {
