@@ -114,7 +114,8 @@ Routine EventController::startUp() {
     auto answer = std::make_shared<std::atomic<int>>(-1);
     kit.checkAndFixDependencies(
         [answer](DependencyStatus status) { answer->store(static_cast<int>(status), std::memory_order_release); });
-    co_await waitUntil([answer] { return answer->load(std::memory_order_acquire) >= 0; });
+    auto answered = [answer] { return answer->load(std::memory_order_acquire) >= 0; };
+    co_await waitUntil(answered);
     auto status = static_cast<DependencyStatus>(answer->load(std::memory_order_acquire));
     if (status != DependencyStatus::Available) {
         log::error(std::string("Could not resolve all Morvanta dependencies: ") + dependencyStatusName(status));
@@ -138,7 +139,8 @@ void EventController::InitRemoteConfig() {
 void EventController::FetchDataAsync() { startRoutine(waitForFetch(app->fetch(0))); }
 
 Routine EventController::waitForFetch(std::shared_ptr<KitTask> task) {
-    co_await waitUntil([task] { return task->isDone(); });
+    auto done = [task] { return task->isDone(); };
+    co_await waitUntil(done);
     FetchComplete(*task);
 }
 

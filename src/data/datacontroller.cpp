@@ -90,7 +90,8 @@ void Datacontroller::applySettingsOverrides() {
 }
 
 Routine Datacontroller::WaitForRequestLevel(std::shared_ptr<HttpRequest> request) {
-    co_await waitUntil([request] { return request->isDone(); });
+    auto done = [request] { return request->isDone(); };
+    co_await waitUntil(done);
     const HttpResponse& r = request->response();
     if (!r.ok()) {
         log::error("======WWW Error Level: " + (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace ink {
@@ -77,9 +78,16 @@ inline detail::WaitAwaiter waitSeconds(double seconds) {
 inline detail::WaitAwaiter waitRealSeconds(double seconds) {
     return {{RoutineWait::Kind::RealSeconds, seconds, 0, {}}};
 }
-// Waits until the condition holds; checked once a frame.
-inline detail::WaitAwaiter waitUntil(std::function<bool()> condition) {
-    return {{RoutineWait::Kind::Until, 0, 0, std::move(condition)}};
+// Waits until the condition holds; checked once a frame. A condition owning what
+// it captures (a shared_ptr, a string) is named before the co_await:
+//   auto done = [request] { return request->isDone(); };
+//   co_await waitUntil(done);
+// GCC 12 destroys such a lambda twice when it is written inside the co_await.
+template <class Condition>
+detail::WaitAwaiter waitUntil(Condition&& condition) {
+    static_assert(std::is_lvalue_reference_v<Condition> || std::is_trivially_destructible_v<std::remove_cvref_t<Condition>>,
+                  "name a condition that owns its captures before the co_await (see waitUntil in routine.h)");
+    return {{RoutineWait::Kind::Until, 0, 0, std::function<bool()>(std::forward<Condition>(condition))}};
 }
 inline detail::WaitAwaiter nextFrame() { return {{RoutineWait::Kind::NextFrame, 0, 0, {}}}; }
 

@@ -122,7 +122,9 @@ struct Waiter : Component {
         co_await waitRealSeconds(0.1);
         log->push_back("real");
     }
-    Routine until() {
+    Routine until(std::shared_ptr<int> owned) {
+        auto ownedSeen = [owned] { return *owned > 0; };
+        co_await waitUntil(ownedSeen);
         co_await waitUntil([this] { return flag; });
         log->push_back("until");
         co_await nextFrame();
@@ -136,7 +138,8 @@ TEST_F(LifecycleTest, RoutinesWaitInScaledAndRealTime) {
     w->log = &events;
     w->startRoutine(w->scaled());
     w->startRoutine(w->real());
-    w->startRoutine(w->until());
+    auto owned = std::make_shared<int>(1);
+    w->startRoutine(w->until(owned));
     engine.time.timeScale = 0;
     for (int i = 0; i < 10; ++i) engine.frame(0.02f);  // 0.2 s real, 0 s scaled
     EXPECT_EQ(events, (std::vector<std::string>{"real"}));
@@ -152,6 +155,7 @@ TEST_F(LifecycleTest, RoutinesWaitInScaledAndRealTime) {
     engine.frame(0.02f);
     EXPECT_EQ(events.back(), "next");
     EXPECT_EQ(engine.scene().routineCount(), 0u);
+    EXPECT_EQ(owned.use_count(), 1);  // what a condition captured is released exactly once
 }
 
 TEST_F(LifecycleTest, RoutinesStopWhenObjectDeactivatedOrRemoved) {
