@@ -1,24 +1,545 @@
 #include "drawing/drawing_manager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "data/data_param.h"
+#include "game/game_controller.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/line_renderer.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/polygon_decomposition.h"
+#include "platform/project_settings.h"
+#include "platform/resources.h"
+
 namespace ink {
 
 namespace {
+
 constexpr const char* kColliderTypeNames[] = {"Polygon_Collider", "Edge_Collider"};
 constexpr const char* kOverlapNames[] = {"Follow_The_Edge", "Cut_After_Collision", "None"};
+
+// A little above the physics layer's own welding, so no piece it accepts is welded into a box.
+constexpr float kPieceWeld = 0.004f;
+constexpr float kPieceMinArea = 1e-5f;
+// Keeps the convexity checks of a merged piece short.
+constexpr size_t kMaxSegmentsPerPiece = 6;
+
+Vec2 unitAt(float angle) { return {std::cos(angle), std::sin(angle)}; }
+
+// The outline angle of point a when the stroke goes on to b.
+float outlineAngle(Vec2 a, Vec2 b) { return std::atan2(a.y - b.y, a.x - b.x) + std::numbers::pi_v<float> / 2; }
+
+// Box2D's collision assumes clearly convex pieces; one whose vertices barely turn
+// can come out of its hull step slightly dented and then miss contacts. Vertices
+// within a hair of the straight line through their neighbours are dropped (far
+// inside the polygon skin), and every remaining corner must turn by a margin.
+constexpr float kStraightSag = 0.002f;
+constexpr float kMinTurnSine = 0.02f;
+
+bool tidy(std::vector<Vec2>& piece) {
+    for (bool dropped = true; dropped && piece.size() > 3;) {
+        dropped = false;
+        const size_t n = piece.size();
+        for (size_t i = 0; i < n; ++i) {
+            Vec2 a = piece[(i + n - 1) % n], b = piece[i], c = piece[(i + 1) % n];
+            float chord = length(c - a);
+            if (chord > 1e-6f && std::fabs(cross(c - a, b - a)) / chord < kStraightSag) {
+                piece.erase(piece.begin() + static_cast<std::ptrdiff_t>(i));
+                dropped = true;
+                break;
+            }
+        }
+    }
+    if (!tidyConvexPiece(piece, kPieceWeld, kPieceMinArea)) return false;
+    const size_t n = piece.size();
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 e1 = piece[i] - piece[(i + n - 1) % n], e2 = piece[(i + 1) % n] - piece[i];
+        if (cross(e1, e2) < kMinTurnSine * length(e1) * length(e2)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::span<const char* const> enumNames(DrawingManager::ColliderTypeChoices) { return kColliderTypeNames; }
 std::span<const char* const> enumNames(DrawingManager::overlapHandlingChoices) { return kOverlapNames; }
 
-void DrawingManager::describe(ComponentFields&) {}
-void DrawingManager::start() {}
-void DrawingManager::OnUpdate() {}
-void DrawingManager::DownFunc() {}
-void DrawingManager::DragFunc() {}
-void DrawingManager::DrawVisibleLine() {}
-void DrawingManager::StarPrefab() {}
-void DrawingManager::EndDrawing() {}
-void DrawingManager::CalculatesPrevCenterOfMassAndMass(int) {}
-void DrawingManager::BuildOutline() {}
+void DrawingManager::describe(ComponentFields& f) {
+    f.field("path", &DrawingManager::path)
+        .field("massCenter", &DrawingManager::massCenter)
+        .field("mousePointer", &DrawingManager::mousePointer)
+        .field("layerMask", &DrawingManager::layerMask)
+        .field("colorStart", &DrawingManager::colorStart)
+        .field("colorEnd", &DrawingManager::colorEnd)
+        .field("friction", &DrawingManager::friction)
+        .field("bounciness", &DrawingManager::bounciness)
+        .field("widthStart", &DrawingManager::widthStart)
+        .field("widthEnd", &DrawingManager::widthEnd)
+        .field("offsetX", &DrawingManager::offsetX)
+        .field("offsetY", &DrawingManager::offsetY)
+        .field("verticesDistance", &DrawingManager::verticesDistance)
+        .field("fixedPosition", &DrawingManager::fixedPosition)
+        .field("isPermanent", &DrawingManager::isPermanent)
+        .field("lifeTime", &DrawingManager::lifeTime)
+        .field("colliderType", &DrawingManager::colliderType)
+        .field("showMassCenter", &DrawingManager::showMassCenter)
+        .field("massCenterPrecision", &DrawingManager::massCenterPrecision)
+        .field("dynamicMass", &DrawingManager::dynamicMass)
+        .field("massScale", &DrawingManager::massScale)
+        .field("gravityScale", &DrawingManager::gravityScale)
+        .field("overlapHandling", &DrawingManager::overlapHandling)
+        .field("freezeWhileDrawing", &DrawingManager::freezeWhileDrawing)
+        .field("tagCantDraw", &DrawingManager::tagCantDraw)
+        .field("lenghLimit", &DrawingManager::lenghLimit)
+        .field("useCombinedClick", &DrawingManager::useCombinedClick)
+        .field("combinedKey", &DrawingManager::combinedKey);
+    f.method("UpFunc", &DrawingManager::UpFunc);
+}
+
+PhysicsMaterial2D DrawingManager::material() const { return {friction, bounciness}; }
+
+// --- start-up and input --------------------------------------------------------
+
+void DrawingManager::start() {
+    int onDraw = ProjectSettings::instance().layer("OnDraw");
+    if (onDraw >= 0) Physics2D::ignoreLayerCollision(onDraw, onDraw, true);
+
+    if (GameObject* found = gameObject()->scene()->find("MousePointer", true)) mousePointer = found;
+    if (!mousePointer) log::error("DrawingManager: no object \"MousePointer\" in the scene; nothing can be drawn");
+    cloneNumber = 0;
+
+    tagsCantdraw.clear();
+    for (size_t from = 0;;) {
+        size_t comma = tagCantDraw.find(',', from);
+        tagsCantdraw.push_back(tagCantDraw.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+
+    if (path) {
+        if (auto* line = path->getComponent<LineRenderer>()) {
+            line->useWorldSpace = false;
+            line->startColor = colorStart;
+            line->endColor = colorEnd;
+            line->startWidth = widthStart;
+            line->endWidth = widthEnd;
+        }
+    }
+
+    posCount = 0;
+    if (mousePointer) {
+        targetJoin = mousePointer->getComponent<TargetJoint2D>();
+        collider = mousePointer->getComponent<CircleCollider2D>();
+    }
+}
+
+std::vector<Collider2D*> DrawingManager::collidersUnder(Vec2 point) const {
+    std::vector<Collider2D*> found = Physics2D::overlapPointAll(point, layerMask);
+    // The pointer and the stroke it is drawing always lie under the pointer; they never count.
+    std::erase_if(found, [&](Collider2D* c) {
+        GameObject* o = c->gameObject();
+        return (mousePointer && o->isDescendantOf(mousePointer.get())) ||
+               (stroking_ && clone && o->isDescendantOf(clone.get()));
+    });
+    return found;
+}
+
+void DrawingManager::OnUpdate() {
+    Engine& engine = Engine::current();
+    Input& input = engine.input;
+    Touch first = input.getTouch(0);
+    Camera* cam = Camera::main();
+    mouse = cam ? cam->screenToWorldPoint(first.position) : first.position;
+    temp = mouse + Vec2{offsetX, offsetY};
+    if (targetJoin) targetJoin->setTarget(temp);
+
+    if (overlapHandling == overlapHandlingChoices::Cut_After_Collision && mousePointer) {
+        auto under = collidersUnder(mousePointer->position().xy());
+        hit = under.empty() ? nullptr : under.front();
+    }
+    {
+        auto under = collidersUnder(mouse);
+        mouseRay = under.empty() ? nullptr : under.front();
+    }
+
+    if (input.touchCount() < 1) return;
+    touch = input.getTouch(0);
+    switch (touch.phase) {
+        case TouchPhase::Began: DownFunc(); break;
+        case TouchPhase::Moved:
+            if (lenghLimit == 0 || lineLength < lenghLimit) DragFunc();
+            break;
+        case TouchPhase::Ended: EndDrawing(); break;
+        case TouchPhase::Stationary:
+        case TouchPhase::Canceled: break;
+    }
+}
+
+void DrawingManager::DownFunc() {
+    log::error("=== Down Func");
+    DataParam::canNotDraw = false;
+
+    // Every collider under the finger is asked, so a forbidden object is found
+    // even where it overlaps a larger one.
+    std::vector<Collider2D*> under = collidersUnder(mouse);
+    for (const std::string& tag : tagsCantdraw) {
+        if (tag.empty()) continue;
+        for (Collider2D* c : under)
+            if (c->gameObject()->tag == tag) canDraw = false;
+    }
+    if (!canDraw || !mousePointer) return;
+
+    posCam = mouse;
+    Vec3 at{posCam.x + offsetX, posCam.y + offsetY, 0};
+    if (auto* body = mousePointer->getComponent<Rigidbody2D>()) {
+        body->setPosition(at.xy());
+        body->setVelocity({});
+    }
+    mousePointer->setPosition(at);
+    if (overlapHandling == overlapHandlingChoices::Follow_The_Edge && collider) collider->setIsTrigger(false);
+    mousePointer->setLocalScale({widthEnd, widthEnd, widthEnd});
+    StarPrefab();
+    centerOfMassCount = 0;
+    centerOfMass = {};
+}
+
+void DrawingManager::DragFunc() {
+    if (useCombinedClick && !Engine::current().input.getKey(combinedKey)) return;
+    if (!canDraw) return;
+    if (hit) mouseHit = true;
+    DrawVisibleLine();
+}
+
+// --- sampling and the live collider ----------------------------------------------
+
+void DrawingManager::DrawVisibleLine() {
+    // Moves of a touch whose beginning this manager never saw draw nothing.
+    if (!stroking_ || !clone || !mousePointer || newVerticies_.empty()) return;
+    Vec3 p = mousePointer->position();
+    Vec2 local = p.xy() - clone->position().xy();
+    float d = distance(local, newVerticies_.back());
+    if (!(d > verticesDistance)) return;
+
+    lineLength += d;
+    ++posCount;
+    if (pathLineRenderer) {
+        pathLineRenderer->setPositionCount(posCount + 1);
+        pathLineRenderer->setPosition(posCount, {local.x, local.y, p.z});
+    }
+    newVerticies_.push_back(local);
+    if (mouseHit) return;
+    addColliderPoint(local);
+}
+
+float DrawingManager::widthAt(size_t index, size_t count) const {
+    float t = count > 1 ? clamp01(static_cast<float>(index) / static_cast<float>(count - 1)) : 0;
+    return widthStart + (widthEnd - widthStart) * t;
+}
+
+void DrawingManager::addColliderPoint(Vec2 local) {
+    newVerticies.push_back(local);
+    size_t m = newVerticies.size();
+
+    // The newest point takes the angle of the segment before it; the point before
+    // now has a segment of its own.
+    if (m >= 2) {
+        colliderAngle = outlineAngle(newVerticies[m - 2], newVerticies[m - 1]);
+        directions_.resize(m);
+        directions_[m - 2] = unitAt(colliderAngle);
+        directions_[m - 1] = directions_[m - 2];
+    } else {
+        directions_.assign(1, unitAt(colliderAngle));
+    }
+
+    size_t segments = m - 1;
+    if (colliderType == ColliderTypeChoices::Edge_Collider) {
+        if (m < 3) return;
+        edgeGiven_ = true;
+        // Only the chunk holding the new segment changes; on first use chunk 0 takes all.
+        rebuildChunk((segments - 1) / kSegmentsPerChunk, false);
+        return;
+    }
+    // Polygon: the new segment, and the one before whose end turned with the new point.
+    size_t last = (segments - 1) / kSegmentsPerChunk;
+    if (segments >= 2) {
+        size_t before = (segments - 2) / kSegmentsPerChunk;
+        if (before != last) rebuildChunk(before, false);
+    }
+    rebuildChunk(last, false);
+}
+
+Collider2D* DrawingManager::chunkCollider(size_t chunk) {
+    while (chunks_.size() <= chunk) {
+        Collider2D* c = nullptr;
+        if (chunks_.empty()) {
+            c = colliderType == ColliderTypeChoices::Edge_Collider ? static_cast<Collider2D*>(pathEdgeCollider.get())
+                                                                   : static_cast<Collider2D*>(pathPolygonCollider.get());
+        }
+        if (!c && clone) {
+            if (colliderType == ColliderTypeChoices::Edge_Collider)
+                c = clone->addComponent<EdgeCollider2D>();
+            else
+                c = clone->addComponent<PolygonCollider2D>();
+        }
+        if (!c) return nullptr;
+        c->setSharedMaterial(material());
+        chunks_.emplace_back(c);
+    }
+    return chunks_[chunk].get();
+}
+
+void DrawingManager::rebuildChunk(size_t chunk, bool finalWidths) {
+    Collider2D* target = chunkCollider(chunk);
+    if (!target) return;
+    const size_t m = newVerticies.size() - (finalWidths ? 1 : 0);  // a finished stroke carries its lift point
+    if (m < 2) return;
+    const size_t segments = m - 1;
+    const size_t from = chunk * kSegmentsPerChunk;
+    const size_t to = std::min(segments, from + kSegmentsPerChunk);
+    if (from >= to) return;
+
+    if (auto* edge = dynamic_cast<EdgeCollider2D*>(target)) {
+        edge->setPoints(std::vector<Vec2>(newVerticies.begin() + static_cast<std::ptrdiff_t>(from),
+                                          newVerticies.begin() + static_cast<std::ptrdiff_t>(to + 1)));
+        edge->setSharedMaterial(material());
+        return;
+    }
+    auto* poly = dynamic_cast<PolygonCollider2D*>(target);
+    if (!poly) return;
+
+    // The two outline points of collider point i: v - o on the left, v + o on the right.
+    auto side = [&](size_t i, float sign) {
+        Vec2 o = directions_[i] * (widthAt(i, m) * 0.5f);
+        return newVerticies[i] + o * sign;
+    };
+    std::vector<ConvexPiece> pieces;
+    std::vector<Vec2> candidate;
+    auto band = [&](size_t a, size_t b) {  // the outline between cross-sections a and b
+        candidate.clear();
+        for (size_t i = a; i <= b; ++i) candidate.push_back(side(i, -1));
+        for (size_t i = b + 1; i-- > a;) candidate.push_back(side(i, 1));
+        return tidy(candidate);
+    };
+    for (size_t i = from; i < to;) {
+        if (!band(i, i + 1)) {
+            // A corner too sharp for the band to stay convex: the segment's own
+            // rectangle, and a joint piece that spans both cross-sections at its end.
+            Vec2 a = newVerticies[i], b = newVerticies[i + 1];
+            Vec2 u = directions_[i];
+            float wa = widthAt(i, m) * 0.5f, wb = widthAt(i + 1, m) * 0.5f;
+            ConvexPiece rect{a - u * wa, b - u * wb, b + u * wb, a + u * wa};
+            if (tidy(rect)) pieces.push_back(std::move(rect));
+            Vec2 un = directions_[i + 1];
+            ConvexPiece joint{b + u * wb, b + un * wb, b - u * wb, b - un * wb};
+            if (tidy(joint)) pieces.push_back(std::move(joint));
+            ++i;
+            continue;
+        }
+        ConvexPiece best = candidate;
+        size_t end = i + 1;
+        // Straight runs share one piece while it stays convex and within the vertex limit.
+        while (end < to && end - i < kMaxSegmentsPerPiece && band(i, end + 1)) {
+            best = candidate;
+            ++end;
+        }
+        pieces.push_back(std::move(best));
+        i = end;
+    }
+    poly->setConvexPieces(std::move(pieces));
+    poly->setSharedMaterial(material());
+}
+
+std::vector<Collider2D*> DrawingManager::strokeColliders() const {
+    std::vector<Collider2D*> out;
+    for (auto& c : chunks_)
+        if (c) out.push_back(c.get());
+    return out;
+}
+
+// --- the outline ---------------------------------------------------------------
+
+void DrawingManager::BuildOutline() {
+    newVerticies2.clear();
+    const size_t count = newVerticies.size();
+    if (count < 3) return;  // two real points at least, plus the trailing one
+    const size_t m = count - 1;
+    newVerticies2.resize(2 * m);
+    for (size_t i = 0; i + 1 < count; ++i) {
+        if (i + 2 < count) colliderAngle = outlineAngle(newVerticies[i], newVerticies[i + 1]);
+        float t = clamp01(static_cast<float>(i) / static_cast<float>(count - 2));
+        float w = widthStart + (widthEnd - widthStart) * t;
+        Vec2 o = unitAt(colliderAngle) * (w * 0.5f);
+        newVerticies2[m + i] = newVerticies[i] + o;
+        newVerticies2[m - 1 - i] = newVerticies[i] - o;
+    }
+}
+
+// --- the stroke object -----------------------------------------------------------
+
+void DrawingManager::StarPrefab() {
+    const GameObject* source = path.get();
+    if (!source) {
+        const LoadResult& r = resources().loadTemplate("Drawing/path");
+        source = r.root;
+    }
+    if (!source || !mousePointer) {
+        log::error("DrawingManager: no stroke template to draw with");
+        return;
+    }
+    Scene& scene = *gameObject()->scene();
+    Vec3 at = mousePointer->position();
+    GameObject* obj = instantiate(*source, scene, at, {0, 0, 0});
+    if (!obj) return;
+    obj->setActive(true);
+    clone = obj;
+    obj->name = "Drawing" + std::to_string(cloneNumber);
+    ++cloneNumber;
+
+    pathLineRenderer = obj->getComponent<LineRenderer>();
+    pathRigidbody = obj->getComponent<Rigidbody2D>();
+    if (pathRigidbody) {
+        pathRigidbody->setBodyType(BodyType::Kinematic);
+        pathRigidbody->setGravityScale(gravityScale);
+    }
+    obj->setPosition({0, 0, 0});
+    obj->setEulerAngles({0, 0, 0});
+    if (pathRigidbody) pathRigidbody->setCenterOfMass({0, 0});
+    if (pathLineRenderer) {
+        pathLineRenderer->useWorldSpace = false;
+        pathLineRenderer->startColor = colorStart;
+        pathLineRenderer->endColor = colorEnd;
+        pathLineRenderer->startWidth = widthStart;
+        pathLineRenderer->endWidth = widthEnd;
+    }
+    newVerticies.clear();
+    newVerticies_.clear();
+    newVerticies2.clear();
+    directions_.clear();
+    chunks_.clear();
+    edgeGiven_ = false;
+    posCount = 0;
+
+    Vec2 first = at.xy() - obj->position().xy();
+    if (pathLineRenderer) {
+        pathLineRenderer->setPositionCount(1);
+        pathLineRenderer->setPosition(0, at);
+    }
+    newVerticies.push_back(first);
+    newVerticies_.push_back(first);
+    directions_.push_back(unitAt(colliderAngle));
+
+    auto* edge = obj->getComponent<EdgeCollider2D>();
+    auto* poly = obj->getComponent<PolygonCollider2D>();
+    if (colliderType == ColliderTypeChoices::Edge_Collider) {
+        if (poly) scene.destroyImmediate(poly);
+        pathPolygonCollider = nullptr;
+        pathEdgeCollider = edge;
+        if (edge) edge->setPoints(newVerticies);
+    } else {
+        if (edge) scene.destroyImmediate(edge);
+        pathEdgeCollider = nullptr;
+        pathPolygonCollider = poly;
+        if (poly) poly->setPath(newVerticies);
+    }
+    stroking_ = true;
+}
+
+void DrawingManager::CalculatesPrevCenterOfMassAndMass(int n) {
+    for (int i = 0; i + 1 < n && static_cast<size_t>(i + 1) < newVerticies.size(); ++i) {
+        Vec2 a = newVerticies[static_cast<size_t>(i)], b = newVerticies[static_cast<size_t>(i) + 1];
+        float s = distance(a, b) * static_cast<float>(massCenterPrecision);
+        if (!(s >= 0)) continue;
+        int times = static_cast<int>(std::floor(s)) + 1;
+        centerOfMass += (a + b) * 0.5f * static_cast<float>(times);
+        centerOfMassCount += times;
+    }
+    if (dynamicMass && newVerticies.size() >= 3 && pathRigidbody)
+        pathRigidbody->setMass(pathRigidbody->mass() + static_cast<float>(n));
+}
+
+void DrawingManager::EndDrawing() {
+    if (canDraw && stroking_) {
+        stroking_ = false;
+        if (collider) collider->setIsTrigger(true);
+        mouseHit = false;
+
+        Vec2 lift = mousePointer && clone ? mousePointer->position().xy() - clone->position().xy() : Vec2{};
+        if (colliderType == ColliderTypeChoices::Edge_Collider) {
+            newVerticies.push_back(lift);
+            // A two-point stroke never reached the live update; without this it would have no shape at all.
+            if (!edgeGiven_ && newVerticies.size() >= 3) {
+                if (auto* edge = pathEdgeCollider.get()) {
+                    edge->setPoints(std::vector<Vec2>(newVerticies.begin(), newVerticies.end() - 1));
+                    edge->setSharedMaterial(material());
+                }
+                edgeGiven_ = true;
+            }
+        } else {
+            if (!clone) return;
+            newVerticies.push_back(lift);
+            if (newVerticies.size() >= 3) {
+                BuildOutline();
+                // Every piece again with the final widths, which shift all along a tapered stroke.
+                size_t m = newVerticies.size() - 1;
+                size_t chunkCount = (m - 2) / kSegmentsPerChunk + 1;
+                for (size_t c = 0; c < chunkCount; ++c) rebuildChunk(c, true);
+            }
+        }
+
+        const int count = static_cast<int>(newVerticies.size());
+        const int n = count - 1;
+        CalculatesPrevCenterOfMassAndMass(n);
+        if (clone) {
+            int drawingLayer = ProjectSettings::instance().layer("Drawing");
+            clone->setLayer(drawingLayer >= 0 ? drawingLayer : 14);
+        }
+        if (pathLineRenderer) {
+            std::vector<Vec3> line;
+            line.reserve(static_cast<size_t>(std::max(n, 0)));
+            for (int i = 0; i < n; ++i) line.push_back(Vec3(newVerticies[static_cast<size_t>(i)], 0));
+            pathLineRenderer->setPositions(line);
+        }
+        if (pathRigidbody) {
+            if (dynamicMass)
+                pathRigidbody->setMass(pathRigidbody->mass() * massScale);
+            else
+                pathRigidbody->setMass(massScale);
+        }
+        bool hasWidth = widthStart != 0 || widthEnd != 0;
+        if (centerOfMassCount > 0) {
+            centerOfMass = centerOfMass / static_cast<float>(centerOfMassCount);
+            if (count >= 3 && hasWidth && pathRigidbody) pathRigidbody->setCenterOfMass(centerOfMass);
+            if (showMassCenter && massCenter && clone) {
+                Scene& scene = *gameObject()->scene();
+                GameObject* marker = instantiate(*massCenter, scene, gameObject()->position(), {0, 0, 0});
+                if (marker) {
+                    marker->setActive(true);
+                    marker->setParent(clone.get(), true);
+                    marker->setLocalPosition({centerOfMass.x, centerOfMass.y, 0});
+                    massCenterClone = marker;
+                }
+            }
+        }
+        if (pathRigidbody) pathRigidbody->setBodyType(BodyType::Dynamic);
+        posCount = 0;
+
+        if (count < 3 || !hasWidth) {
+            --cloneNumber;
+            if (clone) gameObject()->scene()->destroy(clone.get());
+        }
+    }
+    canDraw = true;
+
+    if (!fixedPosition) {
+        if (clone && !DataParam::canNotDraw && GameController::instance) GameController::instance->EndDrawFunc();
+    } else if (pathRigidbody) {
+        pathRigidbody->setBodyType(BodyType::Static);
+    }
+}
 
 }  // namespace ink

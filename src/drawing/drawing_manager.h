@@ -2,6 +2,11 @@
 // pulled by a target joint follows the finger; samples become a visible line and
 // a live collider; when the finger lifts the stroke becomes a body with a mass
 // that follows its length, and the end of drawing starts the level.
+//
+// The live collider is kept in chunks of a few segments, each its own collider
+// on the stroke object, so an accepted sample rebuilds only the chunk at the
+// stroke's end whatever the stroke's length. The closed outline (newVerticies2)
+// is written out when the stroke ends, or by BuildOutline.
 #pragma once
 
 #include <span>
@@ -97,6 +102,27 @@ public:
 
     // The closed outline of a stroke `width` wide: input points plus one trailing sentinel.
     void BuildOutline();
+
+    // A stroke object is being drawn (a touch began on drawable ground and has not ended).
+    bool isDrawing() const { return stroking_; }
+    // The colliders of the current stroke: the template's plus one per further chunk.
+    std::vector<Collider2D*> strokeColliders() const;
+
+    static constexpr int kSegmentsPerChunk = 16;
+
+private:
+    PhysicsMaterial2D material() const;
+    // Colliders under `point` on layerMask, leaving out the pointer and the stroke being drawn.
+    std::vector<Collider2D*> collidersUnder(Vec2 point) const;
+    void addColliderPoint(Vec2 local);
+    void rebuildChunk(size_t chunk, bool finalWidths);
+    Collider2D* chunkCollider(size_t chunk);
+    float widthAt(size_t index, size_t count) const;
+
+    bool stroking_ = false;
+    bool edgeGiven_ = false;         // the edge collider has had its first points
+    std::vector<Vec2> directions_;   // per collider point: the unit offset of its outline points
+    std::vector<Ref<Collider2D>> chunks_;
 };
 
 std::span<const char* const> enumNames(DrawingManager::ColliderTypeChoices);
