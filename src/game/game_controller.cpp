@@ -34,10 +34,6 @@ namespace {
 constexpr const char* kGamePlayScene = "GamePlay";
 constexpr int kDevEndDrawKey = 'd';
 
-// Levels skipped in a row because their template was unusable. A whole lap of
-// them means nothing can be played: stop instead of reloading forever.
-int skippedInARow = 0;
-
 bool shown(const GameObject* o) { return o && o->activeInHierarchy(); }
 bool shown(const Ref<GameObject>& o) { return shown(o.get()); }
 template <class C>
@@ -321,7 +317,9 @@ void GameController::fixedUpdate() {
         !shown(countTimeResult->gameObject()))
         return;
     timeTemp -= Engine::current().time.deltaTime;
-    if (timeTemp > 0) return;
+    // Fifty 0.02 s steps leave a float crumb above 0; without the margin every
+    // second would last one step longer.
+    if (timeTemp > 1e-4f) return;
     timeTemp = 1;
     DataParam::countTimeResult -= 1;
     countTimeResult->PlayMe();

@@ -59,6 +59,9 @@ public:
     bool acitveAll = false;
     bool lockDrawBecauseSpecialLevel = false;
     float timeTemp = 1;
+    // Unusable level templates passed over in a row; a whole lap of them stops the
+    // skipping instead of reloading the scene forever.
+    static inline int skippedInARow = 0;
 
     static void describe(ComponentFields& f);
 

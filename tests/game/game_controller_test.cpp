@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/gameplay_fixture.h"
+#include "platform/ui_button.h"
+#include "platform/ui_text.h"
+#include "analytics/event_controller.h"
+#include "platform/ui_rect_transform.h"
+#include "ui/hand_tut.h"
+#include "ui/music_controller.h"
+#include "ui/rating_manager.h"
+#include "ui/result_panel.h"
+
+namespace ink {
+namespace {
+
+using gametest::GameplayTest;
+using gametest::levelTemplate;
+using STATE = GameController::STATE;
+
+class GameFlowTest : public GameplayTest {
+protected:
+    // A catalogue of `count` entries, all the test's one level (template 1).
+    void oneLevelEverywhere(int count, Json controller = Json::object()) {
+        addLevel(1, levelTemplate(std::move(controller)));
+        useCatalogue(std::vector<int>(static_cast<size_t>(count), 1));
+    }
+    bool shown(const char* path) {
+        GameObject* o = engine().scene().find(path, true);
+        return o && o->activeInHierarchy();
+    }
+    std::string countdownText() { return game().countTimeResult->timeText->text; }
+    bool resultPanelShown() { return game().resultPanel && game().resultPanel->gameObject()->activeInHierarchy(); }
+    // Steps until the attempt has a result; -1 if none within `maxSteps`.
+    long stepsToResult(long maxSteps = 1000) {
+        long from = steps();
+        while (game().state != STATE::RESULT) {
+            if (steps() - from > maxSteps) return -1;
+            frame();
+        }
+        return steps() - from;
+    }
+};
+
+TEST(ZeroPrefix, PadsLevelNumbersToThreeDigits) {
+    struct Case {
+        int level;
+        const char* name;
+    } cases[] = {{1, "play_level_001"},   {7, "play_level_007"},     {9, "play_level_009"},
+                 {10, "play_level_010"},  {99, "play_level_099"},    {100, "play_level_100"},
+                 {1234, "play_level_1234"}};
+    for (auto& c : cases)
+        EXPECT_EQ("play_level_" + GameController::ZeroPrefix(c.level) + std::to_string(c.level), c.name) << c.level;
+}
+
+TEST_F(GameFlowTest, FirstRunSendsZeroPrefixedFlowNames) {
+    oneLevelEverywhere(12);
+    ASSERT_TRUE(startLevel(6, [](SaveData& s) { s.session = 1; }));
+    frame();
+    ASSERT_TRUE(runUntilPlay());
+    game().EndDrawFunc();
+    ASSERT_NE(stepsToResult(), -1);
+    ASSERT_TRUE(runUntil([&] { return resultPanelShown(); }));
+
+    std::vector<std::string> names;
+    for (auto& e : eventsNamed("flow_first_open"))
+        for (auto& [key, value] : e.params) names.push_back(value);
+    EXPECT_NE(std::find(names.begin(), names.end(), "flow_play_level_007"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "flow_win_level_007"), names.end());
+}
+
+TEST_F(GameFlowTest, CountdownRunsThreeSecondsOfPhysicsAfterTheStroke) {
+    oneLevelEverywhere(3);
+    ASSERT_TRUE(startLevel(0));
+    frame();
+    EXPECT_EQ(game().state, STATE::BEGIN);
+    ASSERT_TRUE(runUntilPlay());
+
+    game().EndDrawFunc();
+    ASSERT_TRUE(shown("Canvas/GamePlayPanel/Countdown"));
+    EXPECT_EQ(countdownText(), "3");
+    std::vector<std::string> seen{countdownText()};
+    long from = steps();
+    while (game().state == STATE::PLAY && steps() - from < 400) {
+        frame();
+        if (game().state == STATE::PLAY && countdownText() != seen.back()) seen.push_back(countdownText());
+        if (steps() - from == 75) game().EndDrawFunc();  // a second stroke changes nothing
+    }
+    EXPECT_EQ(steps() - from, 150);
+    EXPECT_EQ(seen, (std::vector<std::string>{"3", "2", "1"}));
+    EXPECT_EQ(game().state, STATE::RESULT);
+    EXPECT_TRUE(game().win);
+    EXPECT_FALSE(shown("Canvas/GamePlayPanel/Countdown"));
+}
+
+TEST_F(GameFlowTest, BlockingPanelsFreezeTheCountdown) {
+    struct Case {
+        const char* panel;
+        bool blocks;
+    } cases[] = {{"Canvas/HintPanel", true},
+                 {"Canvas/LoadingPanel", true},
+                 {"Canvas/NhapLevelPanel", true},
+                 {"Canvas/ResultPanel", false}};
+    oneLevelEverywhere(3);
+    bool first = true;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.panel);
+        ASSERT_TRUE(first ? startLevel(0) : (game().ReplayFunc(), runUntilReloaded()));
+        first = false;
+        ASSERT_TRUE(runUntilPlay());
+        game().EndDrawFunc();
+        long start = steps();
+        while (steps() - start < 60) frame();
+        GameObject* panel = engine().scene().find(c.panel, true);
+        ASSERT_NE(panel, nullptr);
+        panel->setActive(true);
+        std::string frozen = countdownText();
+        while (steps() - start < 100) frame();
+        EXPECT_EQ(game().state, STATE::PLAY);
+        if (c.blocks) {
+            EXPECT_EQ(countdownText(), frozen);
+        }
+        panel->setActive(false);
+        while (game().state == STATE::PLAY && steps() - start < 400) frame();
+        EXPECT_EQ(steps() - start, c.blocks ? 190 : 150);
+    }
+}
+
+TEST_F(GameFlowTest, GoalReachedDuringTheCountdownDecidesItsEnd) {
+    struct Case {
+        const char* stored;
+        bool goalReached;
+        bool win;
+    } cases[] = {{"ENDTIMEKILL", true, true}, {"ENDTIMEKILL", false, false}, {"ENDTIMEWIN", false, true}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + (c.goalReached ? " goal" : " no goal"));
+        oneLevelEverywhere(3, {{"typeTime", c.stored}});
+        ASSERT_TRUE(startLevel(0));
+        ASSERT_TRUE(runUntilPlay());
+        game().EndDrawFunc();
+        frames(30);
+        if (c.goalReached) game().levelController->typeTime = LevelController::TYPETIME::ENDTIMEWIN;
+        ASSERT_NE(stepsToResult(), -1);
+        EXPECT_EQ(game().win, c.win);
+    }
+}
+
+TEST_F(GameFlowTest, SpecialLevelLocksDrawingAndWinsAtTheEnd) {
+    oneLevelEverywhere(3, {{"typeTime", "ENDTIMEKILL"}, {"specialLevel", 1}});
+    ASSERT_TRUE(startLevel(0));
+    ASSERT_TRUE(runUntilPlay());
+    game().EndDrawFunc();
+    EXPECT_TRUE(game().lockDrawBecauseSpecialLevel);
+    ASSERT_NE(stepsToResult(), -1);
+    EXPECT_TRUE(game().win);
+}
+
+TEST_F(GameFlowTest, WinUnlocksOnlyAtTheFrontierAndMarksTutorials) {
+    struct Case {
+        const char* what;
+        int current, highest;
+        bool tut1, tut2, tut3;
+        int highestAfter;
+        bool tut1After, tut2After, tut3After;
+    } cases[] = {
+        {"frontier", 3, 3, true, true, true, 4, true, true, true},
+        {"replayed earlier level", 1, 3, true, true, true, 3, true, true, true},
+        {"last level at the frontier", 4, 4, true, true, true, 5, true, true, true},
+        {"every level won already", 4, 5, true, true, true, 5, true, true, true},
+        {"first tutorial", 0, 0, false, false, false, 1, true, false, false},
+        {"second tutorial, first not won", 1, 1, false, false, false, 2, false, true, false},
+        {"third tutorial", 2, 2, false, false, false, 3, false, false, true},
+    };
+    oneLevelEverywhere(5);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataParam::countLoseLevel = 2;
+        ASSERT_TRUE(startLevel(c.current, [&](SaveData& s) {
+            s.hightestLevel = c.highest;
+            s.tut1 = c.tut1, s.tut2 = c.tut2, s.tut3 = c.tut3;
+        }));
+        ASSERT_TRUE(runUntilPlay());
+        if (game().hintPanel->activeSelf()) game().BtnHint();  // the third tutorial waits for it
+        game().EndDrawFunc();
+        ASSERT_NE(stepsToResult(), -1);
+        ASSERT_TRUE(game().win);
+        EXPECT_EQ(save().hightestLevel, c.highestAfter);
+        EXPECT_EQ(save().tut1, c.tut1After);
+        EXPECT_EQ(save().tut2, c.tut2After);
+        EXPECT_EQ(save().tut3, c.tut3After);
+        EXPECT_EQ(DataParam::countLoseLevel, 0);
+        EXPECT_TRUE(game().levelController->winObj->activeSelf());
+    }
+}
+
+TEST_F(GameFlowTest, WinOpensTheResultPanelAfterTheClosingAnimation) {
+    oneLevelEverywhere(3, {{"indexSoundFinishToWin", 0}});
+    ASSERT_TRUE(startLevel(1));
+    ASSERT_TRUE(runUntilPlay());
+    game().EndDrawFunc();
+    ASSERT_NE(stepsToResult(), -1);
+    double resultAt = engine().time.time;
+    EXPECT_FALSE(resultPanelShown());
+    ASSERT_TRUE(runUntil([&] { return resultPanelShown(); }, 5));
+    // 0.3 s closing animation, then 0.8 s.
+    EXPECT_NEAR(engine().time.time - resultAt, 1.1, 2.5 * kFrame);
+    EXPECT_EQ(game().resultPanel->iqText->text->text, "IQ: 200");
+    EXPECT_FALSE(game().resultPanel->btnSkip->activeSelf());
+    EXPECT_TRUE(game().resultPanel->btnNext->activeSelf());
+    auto wins = eventsNamed(DataParam::createLevel.version + "_win_level_event");
+    ASSERT_EQ(wins.size(), 1u);
+    EXPECT_EQ(wins[0].params, (EventParams{{"win_level_para", "win_level_" + EventController::ZeroFill(2) + "2"}}));
+    // The scene stays: a win waits for the player's next step.
+    runSeconds(2);
+    EXPECT_EQ(game().state, STATE::RESULT);
+}
+
+TEST_F(GameFlowTest, LossDropsIqCountsAndReplaysTheSameLevel) {
+    oneLevelEverywhere(4, {{"typeTime", "ENDTIMEKILL"}});
+    ASSERT_TRUE(startLevel(2, [](SaveData& s) { s.hightestLevel = 2; }));
+    ASSERT_TRUE(runUntilPlay());
+    game().EndDrawFunc();
+    ASSERT_NE(stepsToResult(), -1);
+    EXPECT_FALSE(game().win);
+    EXPECT_TRUE(game().levelController->loseObj->activeSelf());
+    EXPECT_EQ(DataParam::countLoseLevel, 1);
+    int iq = DataParam::IQ;
+    EXPECT_GE(200 - iq, 10);
+    EXPECT_LE(200 - iq, 49);
+
+    ASSERT_TRUE(runUntilReloaded(5));
+    EXPECT_EQ(save().currentLevel, 2);
+    EXPECT_EQ(save().hightestLevel, 2);
+    EXPECT_EQ(DataParam::IQ, iq) << "a replay keeps the IQ figure";
+    EXPECT_EQ(game().state, STATE::BEGIN);
+    EXPECT_FALSE(resultPanelShown());
+}
+
+TEST_F(GameFlowTest, IqDropsByTenToFortyNineWithoutALowerBound) {
+    oneLevelEverywhere(3);
+    ASSERT_TRUE(startLevel(0));
+    ASSERT_TRUE(runUntilPlay());
+    std::set<int> drops;
+    for (int i = 0; i < 200; ++i) {
+        int before = DataParam::IQ;
+        game().LoseFunc(false);
+        int drop = before - DataParam::IQ;
+        ASSERT_GE(drop, 10);
+        ASSERT_LE(drop, 49);
+        drops.insert(drop);
+    }
+    EXPECT_LT(DataParam::IQ, 0);
+    EXPECT_GT(drops.size(), 10u);
+}
+
+TEST_F(GameFlowTest, CommandButtonsFollowTheTutorialSituation) {
+    struct Case {
+        const char* what;
+        int level;
+        bool tut1, tut2, tut3;
+        int losses;
+        bool othersInteractable, hintInteractable, hintHand;
+    } cases[] = {
+        {"first tutorial", 0, false, false, false, 0, false, false, false},
+        {"second tutorial", 1, true, false, false, 0, false, false, false},
+        {"third tutorial", 2, true, true, false, 0, false, true, false},
+        {"after the tutorials", 3, true, true, true, 0, true, true, false},
+        {"three losses in a row", 3, true, true, true, 3, true, true, true},
+    };
+    oneLevelEverywhere(5);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataParam::countLoseLevel = c.losses;
+        ASSERT_TRUE(startLevel(c.level, [&](SaveData& s) {
+            s.tut1 = c.tut1, s.tut2 = c.tut2, s.tut3 = c.tut3;
+            s.showHintHand = false;
+        }));
+        frame();
+        for (auto* b : {&game().btnReset, &game().btnSelectLevel, &game().btnHome, &game().btnSkip})
+            EXPECT_EQ((*b)->interactable, c.othersInteractable) << (*b)->gameObject()->name;
+        EXPECT_EQ(game().btnHint->interactable, c.hintInteractable);
+        EXPECT_EQ(game().hintHand->activeSelf(), c.hintHand);
+        EXPECT_EQ(save().showHintHand, c.hintHand);
+    }
+    // Once per install: the next three-loss streak shows no hand.
+    ASSERT_TRUE(startLevel(3));
+    frame();
+    EXPECT_FALSE(game().hintHand->activeSelf());
+}
+
+TEST_F(GameFlowTest, TutorialHintsShowWhenTheLevelBecomesDrawable) {
+    oneLevelEverywhere(5);
+    ASSERT_TRUE(startLevel(0, [](SaveData& s) { s.tut1 = s.tut2 = s.tut3 = false; }));
+    ASSERT_TRUE(runUntilPlay());
+    EXPECT_TRUE(game().handTut->gameObject()->activeSelf());
+    EXPECT_TRUE(game().levelController->allHint->activeSelf());
+    game().EndDrawFunc();
+    EXPECT_FALSE(game().handTut->gameObject()->activeSelf());
+    EXPECT_FALSE(game().levelController->allHint->activeSelf());
+
+    // The third tutorial dims the screen around the hint button; that overlay holds the game.
+    ASSERT_TRUE(startLevel(2, [](SaveData& s) { s.tut1 = s.tut2 = true, s.tut3 = false; }));
+    ASSERT_TRUE(runUntilPlay());
+    EXPECT_TRUE(game().hintPanel->activeSelf());
+    EXPECT_TRUE(game().CheckPanelActive());
+    auto* slot = game().btnHint->gameObject()->parent()->getComponent<RectTransform>();
+    auto* mask = game().maskBtn->getComponent<RectTransform>();
+    EXPECT_NEAR(distance(mask->canvasRect().center(), slot->canvasRect().center()), 0, 0.5f);
+}
+
+TEST_F(GameFlowTest, RatingIsOfferedOnceWhenTheSixthLevelStarts) {
+    oneLevelEverywhere(8);
+    ASSERT_TRUE(startLevel(5, [](SaveData& s) { s.rated = false; }));
+    frame();
+    EXPECT_TRUE(save().rated);
+    ASSERT_TRUE(game().ratePanel);
+    EXPECT_TRUE(game().ratePanel->gameObject()->activeSelf());
+}
+
+TEST_F(GameFlowTest, UnusableTemplatesArePassedOverAsIfWon) {
+    struct Case {
+        const char* what;
+        int highest;
+        int highestAfter;
+    } cases[] = {{"at the frontier", 1, 3}, {"below the frontier", 3, 3}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        addLevel(1, levelTemplate());
+        addBrokenLevel(2, "{ not json");
+        useCatalogue({1, 77, 2, 1});  // 77 is missing
+        ASSERT_TRUE(startLevel(1, [&](SaveData& s) { s.hightestLevel = c.highest; }));
+        frame();  // missing 77: skipped, reload at once
+        ASSERT_TRUE(runUntil([&] { return GameController::instance && GameController::instance->levelController; }, 1));
+        EXPECT_EQ(save().currentLevel, 3) << "the broken template 2 is passed over too";
+        EXPECT_EQ(save().hightestLevel, c.highestAfter);
+    }
+}
+
+TEST_F(GameFlowTest, ACatalogueOfOnlyUnusableTemplatesStopsSkipping) {
+    addBrokenLevel(2, "[]");
+    useCatalogue({2, 77});
+    ASSERT_TRUE(startLevel(0));
+    runSeconds(1);
+    ASSERT_NE(GameController::instance, nullptr);
+    EXPECT_FALSE(game().levelController);
+    EXPECT_EQ(game().state, STATE::BEGIN);
+}
+
+TEST_F(GameFlowTest, WinJinglePlaysOncePerAttempt) {
+    oneLevelEverywhere(3, {{"indexSoundFinishToWin", 0}});
+    auto winJingles = [&] {
+        auto clips = clipsPlayed();
+        return std::count(clips.begin(), clips.end(), "Audio/jingle_win");
+    };
+    ASSERT_TRUE(startLevel(0));
+    ASSERT_TRUE(runUntilPlay());
+    game().EndDrawFunc();
+    frames(20);
+    // A goal reached early plays the level's jingle; the win at the end does not repeat it.
+    MusicController::instance->PlaySoundFinishToWin(true, 0);
+    ASSERT_NE(stepsToResult(), -1);
+    EXPECT_EQ(winJingles(), 1);
+
+    game().ReplayFunc();
+    ASSERT_TRUE(runUntilReloaded());
+    ASSERT_TRUE(runUntilPlay());
+    game().EndDrawFunc();
+    ASSERT_NE(stepsToResult(), -1);
+    EXPECT_EQ(winJingles(), 2) << "the next attempt has its own jingle";
+}
+
+}  // namespace
+}  // namespace ink
