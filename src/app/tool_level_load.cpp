@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -12,12 +13,14 @@
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "game/game_components.h"
+#include "drawing/drawing_manager.h"
 #include "game/game_controller.h"
 #include "level/level_controller.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
 #include "platform/platform_components.h"
 #include "platform/project_settings.h"
+#include "platform/camera.h"
 #include "platform/data_folder.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -63,7 +66,10 @@ void diffObjects(const Json& before, const Json& after, const GameObject& root, 
         const Json was = before.contains(key) ? before[key] : Json();
         if (was == it.value()) continue;
         patch.objectKeys[key] = it.value();
-        changes.push_back(label + ": " + key + " " + describeValue(was) + " -> " + describeValue(it.value()));
+        if (key == "active")
+            changes.push_back(label + ": " + (it.value() == false ? "hidden" : "shown"));
+        else
+            changes.push_back(label + ": " + key + " " + describeValue(was) + " -> " + describeValue(it.value()));
     }
     // Keys the serialiser leaves out at their defaults.
     for (auto it = before.begin(); it != before.end(); ++it)
@@ -346,6 +352,35 @@ int runLevelLoadTool(const std::vector<std::string>& files) {
     return code;
 }
 
+// Draws one stroke as the finger would, at six units a second. A gameplay scene
+// without its drawing objects yet gets the shipped ones.
+void drawStroke(Engine& engine, GameController& gc, const std::vector<Vec2>& points, float frame) {
+    if (!gc.drawingManager) {
+        Scene& scene = engine.scene();
+        const LoadResult& pointer = engine.resources.loadTemplate("Drawing/MousePointer");
+        const LoadResult& manager = engine.resources.loadTemplate("Drawing/DrawingManager");
+        if (pointer.root) instantiate(*pointer.root, scene);
+        if (GameObject* m = manager.root ? instantiate(*manager.root, scene) : nullptr)
+            gc.drawingManager = m->getComponent<DrawingManager>();
+        engine.frame(frame);
+    }
+    Camera* cam = Camera::firstLiveIn(engine.scene());
+    auto screen = [&](Vec2 w) { return cam ? cam->worldToScreenPoint(w, engine.screen) : w; };
+    engine.input.push({InputEvent::Kind::PointerDown, screen(points.front())});
+    engine.frame(frame);
+    constexpr float kSpeed = 6;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const Vec2 a = points[i - 1], b = points[i];
+        const int steps = std::max(1, static_cast<int>(std::ceil(distance(a, b) / (kSpeed * frame))));
+        for (int k = 1; k <= steps; ++k) {
+            engine.input.push({InputEvent::Kind::PointerMove, screen(lerp(a, b, float(k) / steps))});
+            engine.frame(frame);
+        }
+    }
+    engine.input.push({InputEvent::Kind::PointerUp, screen(points.back())});
+    engine.frame(frame);
+}
+
 int previewLevel(const LevelPreview& o) {
     std::string error;
     if (!prepare(error)) {
@@ -381,8 +416,24 @@ int previewLevel(const LevelPreview& o) {
                 engine.frame(kFrame);
                 waited += kFrame;
             }
-            if (o.activate && GameController::instance) GameController::instance->EndDrawFunc();
-            engine.runFor(o.seconds, kFrame);
+            if (!o.stroke.empty() && GameController::instance) {
+                drawStroke(engine, *GameController::instance, o.stroke, kFrame);
+                std::cout << "level-load: stroke drawn; "
+                          << (GameController::instance->acitveAll ? "the level came alive" : "the level did not start")
+                          << "\n";
+            } else if (o.activate && GameController::instance) {
+                GameController::instance->EndDrawFunc();
+            }
+            // A loss replays the level by itself, so the outcome is caught when it happens.
+            bool told = false;
+            for (double t = 0; t < o.seconds; t += kFrame) {
+                engine.frame(kFrame);
+                GameController* gc = GameController::instance;
+                if (!told && gc && gc->state == GameController::STATE::RESULT) {
+                    std::cout << "level-load: " << (gc->win ? "won" : "lost") << " " << t << " s in\n";
+                    told = true;
+                }
+            }
             OffscreenTarget target(o.width, o.height);
             if (!target.valid() || (target.render(engine.scene()), !target.savePng(o.screenshot, &error))) {
                 std::cerr << "level-load: " << (error.empty() ? "no offscreen renderer" : error) << "\n";
@@ -404,9 +455,11 @@ ToolRunner addLevelLoadTool(CLI::App& app) {
     cmd->add_option("--seconds", preview->seconds, "Seconds to run once the level is drawable")
         ->check(CLI::NonNegativeNumber);
     cmd->add_flag("--activate", preview->activate, "Bring the level alive without a stroke before running");
+    auto strokeFile = std::make_shared<std::string>();
+    cmd->add_option("--stroke", *strokeFile, "Draw this stroke (a JSON list of [x, y] world points) first");
     cmd->add_flag("--tutorial", preview->tutorial, "Show the level as a first-time player sees it");
     cmd->add_flag("--from-load", preview->fromLoad, "Count the seconds from the level's load (to see its intro)");
-    return [files, preview] {
+    return [files, preview, strokeFile] {
         int code = runLevelLoadTool(*files);
         if (code != 0 || preview->screenshot.empty()) return code;
         const std::string stem = std::filesystem::path(files->front()).stem().string();
@@ -416,6 +469,26 @@ ToolRunner addLevelLoadTool(CLI::App& app) {
             return 2;
         }
         preview->prefab = std::stoi(stem.substr(5));
+        if (!strokeFile->empty()) {
+            JsonError jsonError;
+            auto doc = readJsonFile(*strokeFile, &jsonError);
+            if (!doc || !doc->is_array()) {
+                std::cerr << "level-load: " << (doc ? *strokeFile + ": expected a list of points" : jsonError.message)
+                          << "\n";
+                return 2;
+            }
+            for (auto& p : *doc) {
+                Vec2 v;
+                std::vector<std::string> errors;
+                ReadContext ctx;
+                ctx.errors = &errors;
+                if (!FieldCodec<Vec2>::read(v, p, ctx)) {
+                    std::cerr << "level-load: " << *strokeFile << ": a point is not [x, y]\n";
+                    return 2;
+                }
+                preview->stroke.push_back(v);
+            }
+        }
         return previewLevel(*preview);
     };
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/json.h"
+#include "platform/math.h"
 
 namespace ink {
 
@@ -29,6 +30,7 @@ struct LevelPreview {
     int prefab = 1;         // the template "Level/Level" + prefab
     double seconds = 0.5;   // run once the level is drawable
     bool activate = false;  // end the drawing at once (no stroke), so the level comes alive
+    std::vector<Vec2> stroke;  // or draw this stroke first (world points)
     bool tutorial = false;  // the first-time player's view, tutorial overlays included
     bool fromLoad = false;  // count the seconds from the load, not from the moment it is drawable
     int width = 540, height = 960;

@@ -67,7 +67,10 @@ void AnimBegin::start() {
         log::error("AnimBegin on \"" + gameObject()->name + "\" has no skeleton; the level will never start");
         return;
     }
-    completeListener_ = static_cast<int>(sa->state().complete.add([this](TrackEntry&) { Complete(); }));
+    Ref<AnimBegin> self(this);
+    completeListener_ = static_cast<int>(sa->state().complete.add([self](TrackEntry&) {
+        if (self) self->Complete();
+    }));
 }
 
 void AnimBegin::onDestroy() {
