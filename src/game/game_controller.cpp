@@ -9,6 +9,7 @@
 #include "analytics/event_controller.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
+#include "drawing/draw_obj.h"
 #include "drawing/drawing_manager.h"
 #include "level/level_controller.h"
 #include "platform/clip_animation.h"
@@ -164,9 +165,14 @@ void GameController::start() {
 
     // The hint path's points, in order, are the hand's route.
     if (handTut && levelController->allHint && levelController->allHint->childCount() > 0) {
-        std::vector<Ref<GameObject>> points;
-        for (auto& p : levelController->allHint->child(0)->children()) points.emplace_back(p.get());
-        handTut->SetPosHand(points);
+        GameObject* hintPath = levelController->allHint->child(0);
+        if (auto* drawObj = hintPath->getComponent<DrawObj>()) {
+            handTut->SetPosHand(drawObj->drawPoint);
+        } else {
+            std::vector<Ref<GameObject>> points;
+            for (auto& p : hintPath->children()) points.emplace_back(p.get());
+            handTut->SetPosHand(points);
+        }
     }
 
     int number = save.currentLevel + 1;
