@@ -29,6 +29,11 @@ double pacedFrameSeconds(bool hidden) {
 class Window {
   public:
     Window(Engine& engine, const WindowOptions& options) : engine_(engine) {
+        // Windows scales unaware windows up blurrily; ask for points and real pixels instead.
+#ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
+        SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+        SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
+#endif
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             log::error(std::string("window: no video: ") + SDL_GetError());
             return;
@@ -132,15 +137,22 @@ class Window {
                     engine_.quitRequested = true;
                     break;
                 case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.button == SDL_BUTTON_LEFT)
-                        engine_.input.push({InputEvent::Kind::PointerDown, toScreen(e.button.x, e.button.y)});
+                    if (e.button.button == SDL_BUTTON_LEFT) {
+                        lastPointer_ = toScreen(e.button.x, e.button.y);
+                        pointerHeld_ = true;
+                        engine_.input.push({InputEvent::Kind::PointerDown, lastPointer_});
+                    }
                     break;
                 case SDL_MOUSEBUTTONUP:
-                    if (e.button.button == SDL_BUTTON_LEFT)
-                        engine_.input.push({InputEvent::Kind::PointerUp, toScreen(e.button.x, e.button.y)});
+                    if (e.button.button == SDL_BUTTON_LEFT && pointerHeld_) {
+                        lastPointer_ = toScreen(e.button.x, e.button.y);
+                        pointerHeld_ = false;
+                        engine_.input.push({InputEvent::Kind::PointerUp, lastPointer_});
+                    }
                     break;
                 case SDL_MOUSEMOTION:
-                    engine_.input.push({InputEvent::Kind::PointerMove, toScreen(e.motion.x, e.motion.y)});
+                    lastPointer_ = toScreen(e.motion.x, e.motion.y);
+                    engine_.input.push({InputEvent::Kind::PointerMove, lastPointer_});
                     break;
                 case SDL_KEYDOWN:
                     if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen();
@@ -164,6 +176,10 @@ class Window {
                 setFocus(true);
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
+                // A finger held down while the game goes away is lifted as a cancel, not left stuck.
+                if (pointerHeld_)
+                    engine_.input.push({InputEvent::Kind::PointerCancel, lastPointer_});
+                pointerHeld_ = false;
                 setFocus(false);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
@@ -201,6 +217,8 @@ class Window {
     std::unique_ptr<SdlRenderBackend> backend_;
     DrawList list_;
     Vec2 pixelsPerPoint_{1, 1};
+    Vec2 lastPointer_;
+    bool pointerHeld_ = false;
     bool videoStarted_ = false, vsync_ = false, hidden_ = false, focused_ = true;
 };
 
