@@ -172,3 +172,92 @@ TEST_F(LevelTemplateTest, EveryShippedLevelLoadsIsCompleteAndUpToDate) {
 
 }  // namespace
 }  // namespace ink
+
+// --- the shipped levels in the gameplay scene --------------------------------
+
+#include "../game/gameplay_fixture.h"
+
+namespace ink {
+namespace {
+
+class ShippedLevelPlayTest : public gametest::GameplayTest {};
+
+std::vector<std::pair<GameObject*, Vec3>> startPoses(const LevelController& lc) {
+    std::vector<std::pair<GameObject*, Vec3>> out;
+    for (auto& o : lc.objControllers) out.emplace_back(o->gameObject(), o->gameObject()->position());
+    for (auto& p : lc.protectors) out.emplace_back(p->gameObject(), p->gameObject()->position());
+    return out;
+}
+
+TEST_F(ShippedLevelPlayTest, EveryLevelWaitsForTheStrokeAndIsLostWithoutOne) {
+    useCatalogue({1, 2, 3, 4, 5, 6});
+    for (int position = 0; position < 6; ++position) {
+        SCOPED_TRACE("level " + std::to_string(position + 1));
+        ASSERT_TRUE(startLevel(position));
+        ASSERT_TRUE(runUntilPlay(4));
+        LevelController* lc = game().levelController.get();
+        ASSERT_TRUE(lc);
+        const auto poses = startPoses(*lc);
+        runSeconds(1.5);
+        for (auto& [object, at] : poses) EXPECT_LT(distance(object->position().xy(), at.xy()), 0.01f) << object->name;
+        EXPECT_EQ(game().state, GameController::STATE::PLAY);
+
+        // Brought alive with nothing drawn, every level is lost within its countdown.
+        game().EndDrawFunc();
+        const int seconds = lc->timeCountResult;
+        ASSERT_TRUE(runUntil([&] { return game().state == GameController::STATE::RESULT; }, seconds + 0.2));
+        EXPECT_FALSE(game().win);
+        bool moved = false;
+        for (auto& [object, at] : poses) moved = moved || distance(object->position().xy(), at.xy()) > 0.5f;
+        EXPECT_TRUE(moved) << "nothing moved once the level came alive";
+    }
+}
+
+TEST_F(ShippedLevelPlayTest, IntroLevelIsDrawableOnlyOnceItsCloudsHaveParted) {
+    useCatalogue({6});
+    ASSERT_TRUE(startLevel(0));
+    frame();
+    LevelController* lc = game().levelController.get();
+    ASSERT_TRUE(lc && lc->animBegin);
+    ASSERT_FALSE(lc->gameObjectDisableBegin.empty());
+    runSeconds(1.0);
+    EXPECT_EQ(game().state, GameController::STATE::BEGIN);
+    for (auto& o : lc->gameObjectDisableBegin) EXPECT_FALSE(o->activeSelf()) << o->name;
+    ASSERT_TRUE(runUntilPlay(2));
+    for (auto& o : lc->gameObjectDisableBegin) EXPECT_TRUE(o->activeSelf()) << o->name;
+    EXPECT_FALSE(lc->animBegin->gameObject()->activeSelf());
+}
+
+// A walker and its partner a step apart: the level is stored to be lost at the end of
+// the countdown, and joining the couple turns it into a win.
+TEST_F(ShippedLevelPlayTest, JoinedCoupleTurnsALevelLostAtTheEndIntoAWin) {
+    struct Case {
+        const char* what;
+        float partnerX;
+        bool win;
+    };
+    for (Case c : {Case{"partner in reach", 1.2f, true}, Case{"partner out of reach", 30.0f, false}}) {
+        SCOPED_TRACE(c.what);
+        Json children = Json::array({
+            {{"name", "Floor"}, {"template", "Objects/Ground"}, {"position", {0, -1.0}}},
+        });
+        Json level = gametest::levelTemplate({{"typeTime", "ENDTIMEKILL"}, {"timeCountResult", 2}}, children);
+        level["children"][0]["children"] = Json::array(
+            {{{"name", "Partner"}, {"template", "Objects/CouplePartner"}, {"position", {c.partnerX, 0.05}}}});
+        level["children"][1]["children"] =
+            Json::array({{{"name", "Walker"}, {"template", "Objects/ProtectorWalker"}, {"position", {0, 0.05}}}});
+        LevelCollection collected = collectLevelTemplate(level, "couple level");
+        ASSERT_TRUE(collected.ok) << collected.errors.front();
+        EXPECT_EQ(collected.document["components"][0]["coutCouple"], 1);
+        addLevel(1, collected.document);
+        useCatalogue({1});
+        ASSERT_TRUE(startLevel(0));
+        ASSERT_TRUE(runUntilPlay(4));
+        game().EndDrawFunc();
+        ASSERT_TRUE(runUntil([&] { return game().state == GameController::STATE::RESULT; }, 2.5));
+        EXPECT_EQ(game().win, c.win);
+    }
+}
+
+}  // namespace
+}  // namespace ink
