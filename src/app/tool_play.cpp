@@ -24,6 +24,7 @@
 #include "platform/project_settings.h"
 #include "platform/renderer.h"
 #include "platform/settings.h"
+#include "ui/result_panel.h"
 
 namespace ink {
 
@@ -33,6 +34,9 @@ constexpr const char* kGamePlayScene = "GamePlay";
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr double kWaitForPlay = 30;    // seconds of game time for the level to become drawable
 constexpr double kWaitForResult = 60;  // seconds after the first stroke
+constexpr double kAfterWin = 3;        // at most, for the result panel to open
+constexpr double kPanelSettle = 0.5;   // its opening ease
+constexpr double kAfterLoss = 0.6;     // a loss replays the level by itself soon after
 
 std::string where(const std::string& source, size_t stroke, long point = -1) {
     std::string s = source + ": stroke " + std::to_string(stroke + 1);
@@ -87,26 +91,22 @@ struct KitRecording {
     }
 };
 
-// Counts physics steps and notes the step in which the attempt ended.
-class ResultProbe : public Component {
+// Counts physics steps and notes the step in which the attempt ended. As a scene
+// system it runs after each whole step, contacts included.
+class ResultProbe : public SceneSystem {
 public:
-    long steps = 0;
+    explicit ResultProbe(Scene&) {}
+    long steps = 0;  // completed; also the index of the step under way
     long resultStep = -1;
     bool win = false;
 
-    void fixedUpdate() override {
-        note(steps);
-        ++steps;
-    }
-    void update() override { note(steps); }
-
-private:
-    // Seen at the start of step n or after the last step of a frame: it ended in step n - 1.
-    void note(long n) {
+    void fixedStep(float) override {
         GameController* game = GameController::instance;
-        if (resultStep >= 0 || !game || game->state != GameController::STATE::RESULT) return;
-        resultStep = n - 1;
-        win = game->win;
+        if (resultStep < 0 && game && game->state == GameController::STATE::RESULT) {
+            resultStep = steps;
+            win = game->win;
+        }
+        ++steps;
     }
 };
 
@@ -122,7 +122,7 @@ public:
 private:
     void note(const Collision2D& c) {
         if (probe && c.gameObject && c.gameObject->name.find("Protect") != std::string::npos)
-            protectorContacts.push_back(probe->steps - 1);
+            protectorContacts.push_back(probe->steps);
     }
 };
 
@@ -152,31 +152,33 @@ public:
     bool done() const { return index_ >= strokes_.size(); }
     size_t index() const { return index_; }
 
-    // Pushes this frame's events; true when the frame releases the finger.
-    bool feed(Engine& engine) {
-        if (done()) return false;
+    enum class Fed { Nothing, Press, Lift };
+
+    // Pushes this frame's events.
+    Fed feed(Engine& engine) {
+        if (done()) return Fed::Nothing;
         const StrokeSpec& s = strokes_[index_];
         switch (stage_) {
             case Stage::Waiting:
                 waitLeft_ -= kFrameTime;
-                if (waitLeft_ > 1e-9) return false;
+                if (waitLeft_ > 1e-9) return Fed::Nothing;
                 engine.input.push({InputEvent::Kind::PointerDown, toScreen(engine, s.points.front())});
                 travelled_ = 0;
                 length_ = polylineLength(s.points);
                 stage_ = length_ > 0 ? Stage::Drawing : Stage::Lifting;
-                return false;
+                return Fed::Press;
             case Stage::Drawing:
                 travelled_ = std::min(length_, travelled_ + s.speed * kFrameTime);
                 engine.input.push({InputEvent::Kind::PointerMove, toScreen(engine, pointAlong(s.points, travelled_))});
                 if (travelled_ >= length_) stage_ = Stage::Lifting;
-                return false;
+                return Fed::Nothing;
             case Stage::Lifting:
                 engine.input.push({InputEvent::Kind::PointerUp, toScreen(engine, s.points.back())});
                 stage_ = Stage::Waiting;
                 if (++index_ < strokes_.size()) waitLeft_ = strokes_[index_].delay;
-                return true;
+                return Fed::Lift;
         }
-        return false;
+        return Fed::Nothing;
     }
 
 private:
@@ -323,8 +325,7 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
     save.rated = true;
     save.showHintHand = true;
 
-    GameObject* probeObject = engine.scene().createObject("PlayProbe");
-    auto* probe = probeObject->addComponent<ResultProbe>();
+    ResultProbe* probe = &engine.scene().system<ResultProbe>();
 
     engine.frame(kFrameTime);
     if (!liveGame() || !liveGame()->levelController) {
@@ -357,13 +358,15 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
     std::vector<StrokeWatcher*> watchers;
     long strokeEndStep = -1;
     double sinceEnd = 0;
+    int clonesBefore = 0;
+    // A result reached outside a physics step shows at the next one.
     while (probe->resultStep < 0) {
-        const int clonesBefore = DrawingManager::cloneNumber;
-        const bool lifting = driver.feed(engine);
+        const StrokeDriver::Fed fed = driver.feed(engine);
+        if (fed == StrokeDriver::Fed::Press) clonesBefore = DrawingManager::cloneNumber;
         engine.frame(kFrameTime);
-        if (lifting) {
+        if (fed == StrokeDriver::Fed::Lift) {
             if (strokeEndStep < 0) strokeEndStep = probe->steps;
-            // A kept stroke takes the next number; a discarded one gives it back.
+            // A kept stroke keeps the number it took; a discarded one gives it back.
             if (DrawingManager::cloneNumber > clonesBefore) {
                 GameObject* stroke =
                     engine.scene().find("Drawing" + std::to_string(DrawingManager::cloneNumber - 1), true);
@@ -398,6 +401,18 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         for (auto* w : watchers)
             for (long step : w->protectorContacts)
                 if (step == probe->resultStep) out.killedByDraw = true;
+
+    // The result sequence goes on a little, for its analytics and the picture.
+    GameController* game = liveGame();
+    const Scene* attempt = &engine.scene();
+    double panelShown = 0;
+    for (double t = 0; t < (out.win ? kAfterWin : kAfterLoss); t += kFrameTime) {
+        if (out.win && game->resultPanel && game->resultPanel->gameObject()->activeInHierarchy() &&
+            (panelShown += kFrameTime) > kPanelSettle)
+            break;
+        engine.frame(kFrameTime);
+        if (&engine.scene() != attempt || liveGame() != game) break;
+    }
     out.events = kits.recorder.events;
     if (!o.screenshot.empty() && !writeScreenshot(engine, o, error)) return 1;
     return 0;
