@@ -94,11 +94,11 @@ void ResultPanel::OpenMe() {
     if (moreGameObj) moreGameObj->setActive(false);
     if (moreGamePanel) moreGamePanel->setActive(false);
     PopUpProperties::OpenMe();
-    if (!gameController) {
-        gameController = GameController::instance;
-        dataController = Datacontroller::instance;
-        musicController = MusicController::instance;
-    }
+    // A panel authored in the scene is wired to its game controller but was never
+    // created as a pop-up, so the persistent controllers are taken here.
+    if (!gameController) gameController = GameController::instance;
+    if (!dataController) dataController = Datacontroller::instance;
+    if (!musicController) musicController = MusicController::instance;
     if (btnNext) btnNext->setActive(true);
     if (btnSkip) btnSkip->setActive(false);
     if (musicController) musicController->PlaySoundWinPopUp(true);

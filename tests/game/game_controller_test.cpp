@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,33 +99,45 @@ TEST_F(GameFlowTest, CountdownRunsThreeSecondsOfPhysicsAfterTheStroke) {
 }
 
 TEST_F(GameFlowTest, BlockingPanelsFreezeTheCountdown) {
+    auto sceneObject = [this](const char* path) {
+        return [this, path](bool show) { engine().scene().find(path, true)->setActive(show); };
+    };
     struct Case {
-        const char* panel;
+        const char* what;
+        std::function<void(bool)> show;
         bool blocks;
-    } cases[] = {{"Canvas/HintPanel", true},
-                 {"Canvas/LoadingPanel", true},
-                 {"Canvas/NhapLevelPanel", true},
-                 {"Canvas/ResultPanel", false}};
+    } cases[] = {
+        {"tutorial overlay", sceneObject("Canvas/HintPanel"), true},
+        {"loading panel", sceneObject("Canvas/LoadingPanel"), true},
+        {"level number panel", sceneObject("Canvas/NhapLevelPanel"), true},
+        {"help pop-up",
+         [this](bool show) {
+             if (show)
+                 game().ShowHelpPanel();
+             else
+                 game().helpPanel->CloseMe();
+         },
+         true},
+        {"result panel", sceneObject("Canvas/ResultPanel"), false},
+    };
     oneLevelEverywhere(3);
     bool first = true;
     for (auto& c : cases) {
-        SCOPED_TRACE(c.panel);
+        SCOPED_TRACE(c.what);
         ASSERT_TRUE(first ? startLevel(0) : (game().ReplayFunc(), runUntilReloaded()));
         first = false;
         ASSERT_TRUE(runUntilPlay());
         game().EndDrawFunc();
         long start = steps();
         while (steps() - start < 60) frame();
-        GameObject* panel = engine().scene().find(c.panel, true);
-        ASSERT_NE(panel, nullptr);
-        panel->setActive(true);
+        c.show(true);
         std::string frozen = countdownText();
         while (steps() - start < 100) frame();
         EXPECT_EQ(game().state, STATE::PLAY);
         if (c.blocks) {
             EXPECT_EQ(countdownText(), frozen);
         }
-        panel->setActive(false);
+        c.show(false);
         while (game().state == STATE::PLAY && steps() - start < 400) frame();
         EXPECT_EQ(steps() - start, c.blocks ? 190 : 150);
     }
@@ -209,6 +222,9 @@ TEST_F(GameFlowTest, WinOpensTheResultPanelAfterTheClosingAnimation) {
     // 0.3 s closing animation, then 0.8 s.
     EXPECT_NEAR(engine().time.time - resultAt, 1.1, 2.5 * kFrame);
     EXPECT_EQ(game().resultPanel->iqText->text->text, "IQ: 200");
+    auto clips = clipsPlayed();
+    EXPECT_TRUE(std::any_of(clips.begin(), clips.end(), [](auto& c) { return c.starts_with("Audio/popup_win"); }))
+        << "no win pop-up sound";
     EXPECT_FALSE(game().resultPanel->btnSkip->activeSelf());
     EXPECT_TRUE(game().resultPanel->btnNext->activeSelf());
     auto wins = eventsNamed(DataParam::createLevel.version + "_win_level_event");
