@@ -34,6 +34,8 @@ class Window {
         SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
         SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
 #endif
+        // The first click on an unfocused window is a touch too, as on a phone.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             log::error(std::string("window: no video: ") + SDL_GetError());
             return;
@@ -59,8 +61,10 @@ class Window {
             log::error(std::string("window: no renderer: ") + SDL_GetError());
             return;
         }
-        SDL_RendererInfo info;
+        SDL_RendererInfo info{};
         vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+        log::info(std::string("window: drawing with ") + (info.name ? info.name : "?") +
+                  (vsync_ ? ", paced by the display" : ", paced by the clock"));
         backend_ = std::make_unique<SdlRenderBackend>(renderer_);
         refreshScreen();
     }
