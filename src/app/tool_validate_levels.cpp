@@ -9,15 +9,19 @@
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/ui_event_system.h"
 
 namespace ink {
 
 namespace {
 
-// Free of colliders (the pointer object aside) in a box around the segment.
-bool clearAround(Vec2 a, Vec2 b, float margin) {
+// Free of colliders (the pointer object aside) in a box around the segment, and
+// of interface: a press on a button would not count as drawing.
+bool clearAround(const Camera* cam, Vec2 a, Vec2 b, float margin) {
+    const Screen& screen = Engine::current().screen;
     for (float t = 0; t <= 1.001f; t += 0.25f) {
         Vec2 c = lerp(a, b, t);
+        if (cam && EventSystem::of(currentScene()).raycast(cam->worldToScreenPoint(c, screen)).object) return false;
         for (float dx = -margin; dx <= margin + 1e-4f; dx += margin / 2)
             for (float dy = -margin; dy <= margin + 1e-4f; dy += margin / 2)
                 for (Collider2D* hit : Physics2D::overlapPointAll(c + Vec2{dx, dy}))
@@ -26,22 +30,23 @@ bool clearAround(Vec2 a, Vec2 b, float margin) {
     return true;
 }
 
-// A short line in the first empty corner of the view, bottom corners first so the
-// body falls out of the way rather than onto the level.
+// A short line in the lowest empty spot along either side of the view, so the body
+// falls out of the way rather than onto the level.
 std::vector<StrokeSpec> uselessStroke() {
     Camera* cam = Camera::firstLiveIn(currentScene());
     const Screen& screen = Engine::current().screen;
     Vec2 lo = cam ? cam->screenToWorldPoint({0, 0}, screen) : Vec2{-3, -5};
     Vec2 hi = cam ? cam->screenToWorldPoint({float(screen.width), float(screen.height)}, screen) : Vec2{3, 5};
-    constexpr float inset = 0.7f, len = 0.6f, margin = 0.4f;
-    const Vec2 corners[] = {{lo.x + inset, lo.y + inset}, {hi.x - inset - len, lo.y + inset},
-                            {lo.x + inset, hi.y - inset}, {hi.x - inset - len, hi.y - inset}};
-    Vec2 start = corners[0];
-    for (Vec2 c : corners)
-        if (clearAround(c, c + Vec2{len, 0}, margin)) {
-            start = c;
-            break;
-        }
+    constexpr float inset = 0.5f, len = 0.6f, margin = 0.4f;
+    Vec2 start{lo.x + inset, lo.y + inset};
+    bool found = false;
+    for (float y = lo.y + inset; y < hi.y - inset && !found; y += 0.25f)
+        for (float x : {lo.x + inset, hi.x - inset - len})
+            if (clearAround(cam, {x, y}, {x + len, y}, margin)) {
+                start = {x, y};
+                found = true;
+                break;
+            }
     StrokeSpec s;
     s.points = {start, start + Vec2{len / 2, 0}, start + Vec2{len, 0}};
     return {s};
