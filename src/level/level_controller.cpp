@@ -63,8 +63,10 @@ std::span<const char* const> enumNames(LevelController::TYPETIME) { return kType
 void AnimBegin::describe(ComponentFields& f) { f.field("sa", &AnimBegin::sa); }
 
 void AnimBegin::start() {
-    if (!sa) {
-        log::error("AnimBegin on \"" + gameObject()->name + "\" has no skeleton; the level will never start");
+    // An intro that cannot play would keep the level closed for good: hand over at once.
+    if (!sa || sa->currentAnimationName().empty()) {
+        log::error("AnimBegin on \"" + gameObject()->name + "\" has no intro animation to play; the level opens at once");
+        Complete();
         return;
     }
     Ref<AnimBegin> self(this);

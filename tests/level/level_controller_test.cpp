@@ -269,5 +269,23 @@ TEST_F(LevelControllerTest, IntroHidesTheBoardUntilItCompletesThenHandsOverOnce)
     EXPECT_FALSE(board->activeSelf());
 }
 
+TEST_F(LevelControllerTest, IntroThatCannotPlayOpensTheLevelAtOnce) {
+    Engine engine;
+    auto* gc = engine.scene().createObject("GameController")->addComponent<GameController>();
+    Json intro = {{"name", "Intro"},
+                  {"components", Json::array({{{"type", "SkeletonAnimation"}, {"skeleton", "Skeletons/IntroCloud"},
+                                               {"animation", ""}},
+                                              {{"type", "AnimBegin"}, {"sa", refTo("Intro")}}})}};
+    Json fields = {{"gameObjectDisableBegin", Json::array({refTo("Board")})}};
+    LevelController* lc = spawn(engine, level(Json::array(), fields, Json::array({{{"name", "Board"}}, intro})));
+    ASSERT_TRUE(lc);
+    gc->levelController = lc;
+    lc->OnStart();
+    engine.frame(1.0f / 60);
+    EXPECT_TRUE(lc->gameObject()->find("Board")->activeSelf());
+    EXPECT_FALSE(lc->gameObject()->find("Intro")->activeSelf());
+    EXPECT_EQ(gc->state, GameController::STATE::PLAY);
+}
+
 }  // namespace
 }  // namespace ink
