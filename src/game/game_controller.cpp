@@ -152,6 +152,9 @@ void GameController::awake() {
 }
 
 void GameController::start() {
+    // A scene that lists this controller before the persistent ones finds them here.
+    if (!dataController) dataController = Datacontroller::instance;
+    if (!musicController) musicController = MusicController::instance;
     if (GamePlayPanel) GamePlayPanel->play("PanelGamePlayOn");
     if (handTut) handTut->DisableMe();
 

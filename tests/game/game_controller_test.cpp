@@ -98,6 +98,21 @@ TEST_F(GameFlowTest, CountdownRunsThreeSecondsOfPhysicsAfterTheStroke) {
     EXPECT_FALSE(shown("Canvas/GamePlayPanel/Countdown"));
 }
 
+TEST_F(GameFlowTest, AnIntroHoldsTheLevelPastTheOpeningAnimation) {
+    Json intro = {{"name", "Intro"},
+                  {"components", Json::array({{{"type", "SkeletonAnimation"},
+                                               {"skeleton", "Skeletons/IntroCloud"},
+                                               {"animation", "intro"},
+                                               {"loop", false}},
+                                              {{"type", "AnimBegin"}, {"sa", gametest::refTo("Intro")}}})}};
+    addLevel(1, levelTemplate({{"animBegin", gametest::refTo("Intro")}}, Json::array({intro})));
+    useCatalogue({1});
+    ASSERT_TRUE(startLevel(0));
+    runSeconds(1);  // the panel has opened; the 1.6 s intro still plays
+    EXPECT_EQ(game().state, STATE::BEGIN);
+    EXPECT_TRUE(runUntilPlay(2));
+}
+
 TEST_F(GameFlowTest, BlockingPanelsFreezeTheCountdown) {
     auto sceneObject = [this](const char* path) {
         return [this, path](bool show) { engine().scene().find(path, true)->setActive(show); };
