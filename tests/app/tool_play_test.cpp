@@ -105,5 +105,54 @@ TEST(PlayTool, BadArgumentsAndStrokeFilesExitWithTwo) {
     std::filesystem::remove_all(dir);
 }
 
+// Whole attempts at shipped levels through the real touch path.
+TEST(PlayTool, PlaysLevelsToTheirResult) {
+    auto solution = readStrokeFile(std::string(INKGUARD_RESOURCES_DIR) + "/solutions/Level1.json", nullptr);
+    ASSERT_TRUE(solution);
+    const StrokeSpec onLeftProtector{{{-1.5f, -2.4f}, {-0.6f, -2.4f}}};
+    const StrokeSpec tap{{{0, 0}}};
+    const StrokeSpec outOfTheWay{{{2.0f, 4.5f}, {2.6f, 4.5f}}};
+    struct Case {
+        const char* what;
+        int level;
+        std::vector<StrokeSpec> strokes;
+        bool win, killedByDraw;
+        size_t keptStrokes;
+    };
+    const Case cases[] = {
+        {"level 1 solution", 1, *solution, true, false, 1},
+        {"level 1 tap: discarded, yet it starts the level", 1, {tap}, false, false, 0},
+        {"level 3 stroke dropped on a protector", 3, {onLeftProtector}, false, true, 1},
+        {"level 3 rocks fall on the protectors", 3, {outOfTheWay}, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        PlayOptions o;
+        o.level = c.level;
+        o.strokes = c.strokes;
+        PlayOutcome out;
+        std::string error;
+        ASSERT_EQ(playLevel(o, out, error), 0) << c.what << ": " << error;
+        EXPECT_EQ(out.level, c.level) << c.what;
+        EXPECT_EQ(out.win, c.win) << c.what;
+        EXPECT_EQ(out.killedByDraw, c.killedByDraw) << c.what;
+        ASSERT_EQ(out.strokes.size(), c.keptStrokes) << c.what;
+        for (const auto& s : out.strokes) {
+            EXPECT_GT(s.points, 2) << c.what;
+            EXPECT_GT(s.mass, 0) << c.what;
+        }
+        if (c.win) {
+            EXPECT_NEAR(out.physicsTime, 3.0, 0.021) << c.what << ": the level's three-second countdown";
+        }
+        const std::string resultEvent = c.win ? "win_level_event" : "lose_level_event";
+        bool sent = false;
+        for (const auto& e : out.events) sent = sent || e.event.find(resultEvent) != std::string::npos;
+        EXPECT_TRUE(sent) << c.what << ": " << outcomeJson(out).dump();
+        const Json line = outcomeJson(out);
+        for (const char* key : {"level", "result", "physicsTime", "killedByDraw", "mass", "points", "events"})
+            EXPECT_TRUE(line.contains(key)) << key;
+        EXPECT_EQ(line["result"], c.win ? "win" : "lose");
+    }
+}
+
 }  // namespace
 }  // namespace ink
