@@ -2,6 +2,7 @@
 // result panel shown after a win.
 #include "ui/result_panel.h"
 
+#include <algorithm>
 #include <string>
 
 #include "analytics/event_controller.h"
@@ -11,6 +12,7 @@
 #include "level/level_controller.h"
 #include "platform/clip_animation.h"
 #include "platform/log.h"
+#include "platform/ui_image.h"
 #include "platform/ui_text.h"
 #include "ui/music_controller.h"
 
@@ -21,10 +23,22 @@ constexpr const char* kPulse = "CountTimeResult";
 }
 
 void CountTimeResult::describe(ComponentFields& f) {
-    f.field("anim", &CountTimeResult::anim).field("timeText", &CountTimeResult::timeText);
+    f.field("anim", &CountTimeResult::anim)
+        .field("timeText", &CountTimeResult::timeText)
+        .field("fill", &CountTimeResult::fill);
+}
+
+void CountTimeResult::update() {
+    const GameController* game = GameController::instance;
+    if (!fill || !game || total_ <= 0) return;
+    // The seconds still to tick plus what is left of the current one.
+    float left = static_cast<float>(DataParam::countTimeResult - 1) + std::clamp(game->timeTemp, 0.0f, 1.0f);
+    fill->fillAmount = std::clamp(left / static_cast<float>(total_), 0.0f, 1.0f);
 }
 
 void CountTimeResult::OpenMe() {
+    total_ = DataParam::countTimeResult;
+    if (fill) fill->fillAmount = 1;
     if (timeText) timeText->text = std::to_string(DataParam::countTimeResult);
     // Shown first: an inactive animator does not run its state.
     gameObject()->setActive(true);

@@ -10,16 +10,22 @@ namespace ink {
 
 class ClipAnimator;
 class GameController;
+class Image;
 
 class CountTimeResult : public Component {
 public:
     Ref<ClipAnimator> anim;
     Ref<Text> timeText;
+    Ref<Image> fill;  // optional ring that drains over the whole countdown
 
     static void describe(ComponentFields& f);
+    void update() override;
     void OpenMe();
     void PlayMe();
     void CloseMe();
+
+private:
+    int total_ = 0;  // seconds the countdown started from
 };
 
 class GamePlayPanel : public Component {
