@@ -8,7 +8,9 @@
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/localization.h"
+#include "platform/method_call.h"
 #include "platform/platform_components.h"
+#include "platform/ui_button.h"
 #include "platform/ui_canvas.h"
 #include "platform/ui_rect_transform.h"
 #include "platform/ui_text.h"
@@ -120,8 +122,19 @@ TEST_F(PanelFrameworkTest, RunTimeWarningFollowsTheRemoteSwitchAndStaysOnTop) {
     ui->ActiveRunTimeWarningInternet();
     ASSERT_TRUE(ui->warningInternetPanel);
     GameObject* warning = ui->warningInternetPanel->gameObject();
+    // It eases in once; being asked again every frame while shown does not restart it.
+    GameObject* panel = warning->find("Panel");
+    engine.frame(1.0f / 60);
+    EXPECT_LT(panel->localScale().x, 1.0f);
+    for (int i = 0; i < 30; ++i) {
+        engine.frame(1.0f / 60);
+        ui->ActiveRunTimeWarningInternet();
+    }
+    EXPECT_FLOAT_EQ(panel->localScale().x, 1.0f);
     ui->ShowRatePanel();  // opened later, but the warning keeps the top
-    ui->warningInternetPanel->CloseMe();
+    GameObject* ok = warning->find("Panel/Ok");
+    ASSERT_TRUE(ok && ok->getComponent<Button>());
+    for (const MethodCall& call : ok->getComponent<Button>()->onClick) EXPECT_TRUE(call.invoke());
     EXPECT_FALSE(warning->activeSelf());
     ui->ActiveRunTimeWarningInternet();
     EXPECT_TRUE(warning->activeSelf());
