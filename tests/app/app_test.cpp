@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/storage.h"
+
 namespace {
 
 // The program's shared options, run as a player would run it.
@@ -34,6 +36,30 @@ TEST_F(AppOptionsTest, SettingsFilesAreOptionalButANamedOneMustBeUsable) {
     EXPECT_EQ(run("--settings " + (dir / "missing.json").string()), 2);
     write("bad.json", "[1, 2]");
     EXPECT_EQ(run("--settings " + (dir / "bad.json").string()), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The real window on SDL's dummy display: closing it (SIGTERM reaches the game as a
+// close request) must save the record through the focus loss, and exit cleanly.
+TEST_F(AppOptionsTest, ClosingTheWindowSavesTheRecord) {
+    if (!std::filesystem::exists(INKGUARD_RESOURCES_DIR "/scenes/GamePlay.json"))
+        GTEST_SKIP() << "no gameplay scene yet";
+    // The game logs only in debug; the window's start-up line then tells when it runs.
+    write("debug.json", "{\"Datacontroller.debug\": true}");
+    std::string err = (dir / "stderr.txt").string();
+    std::string script =
+        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + std::string(INKGUARD_BINARY) + " --data-dir " +
+        dir.string() + " --settings " + (dir / "debug.json").string() + " --scene GamePlay 2>" + err +
+        " & pid=$!; i=0; while ! grep -q \"window: drawing with\" " + err +
+        " && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; kill -TERM $pid; wait $pid";
+    int status = std::system(script.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ink::KeyValueStore store((dir / "inkguard.sqlite").string());
+    EXPECT_TRUE(store.has("savedata")) << "stderr: " << err;
 }
 
 }  // namespace
