@@ -1,6 +1,6 @@
 // One medium-impact pulse for game feedback, through SDL's haptic support where
-// the device has a rumble motor, and nothing elsewhere. Pulses are counted, and
-// only counted while the device services are in Recorded mode.
+// the device has a rumble motor, and nothing elsewhere. Every pulse asked for is
+// counted; only in the device services' Live mode does a motor run.
 #pragma once
 
 namespace ink {
