@@ -132,11 +132,14 @@ void UIProperties::describe(ComponentFields& f) {
 template <class T>
 T* UIProperties::ensurePopUp(Ref<T>& field, const char* templateName) {
     if (T* existing = field.get()) return existing;
+    // A broken template is reported once per scene, not on every frame that asks for it.
+    if (brokenPopUps_.count(templateName)) return nullptr;
     const std::string path = std::string("PopUps/") + templateName;
     const LoadResult& loaded = resources().loadTemplate(path);
     if (!loaded.root) {
         log::error("pop-up \"" + path + "\": " +
                    (loaded.missing || loaded.errors.empty() ? "no such template" : loaded.errors.front()));
+        brokenPopUps_.insert(templateName);
         return nullptr;
     }
     GameObject* parent = parentPopUp.get();
@@ -148,6 +151,7 @@ T* UIProperties::ensurePopUp(Ref<T>& field, const char* templateName) {
     if (!popUp) popUp = created->getComponentInChildren<T>(true);
     if (!popUp) {
         log::error("pop-up \"" + path + "\" carries no pop-up component of the expected kind; removed");
+        brokenPopUps_.insert(templateName);
         scene.destroy(created);
         return nullptr;
     }

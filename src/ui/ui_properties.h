@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/object.h"
@@ -95,6 +96,7 @@ private:
     // Pop-ups whose own classes this base does not know: kept by template name.
     PopUpProperties* ensureUntypedPopUp(const char* templateName);
     std::map<std::string, Ref<PopUpProperties>> otherPopUps_;
+    std::set<std::string, std::less<>> brokenPopUps_;
 };
 
 }  // namespace ink

@@ -1,13 +1,18 @@
 #include "ui/ui_properties.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "data/data_param.h"
 #include "game/game_components.h"
 #include "platform/camera.h"
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/json.h"
 #include "platform/localization.h"
+#include "platform/log.h"
 #include "platform/method_call.h"
 #include "platform/platform_components.h"
 #include "platform/ui_button.h"
@@ -145,6 +150,34 @@ TEST_F(PanelFrameworkTest, RunTimeWarningFollowsTheRemoteSwitchAndStaysOnTop) {
     warning->setActive(false);
     ui->ActiveRunTimeWarningInternet();
     EXPECT_FALSE(warning->activeSelf());
+}
+
+TEST_F(PanelFrameworkTest, BrokenOrMissingTemplateIsReportedOnceAndLeavesNothingBehind) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("inkguard-popups-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "PopUps");
+    // A rating template without its rating component.
+    writeTextFile((root / "PopUps" / "Ratingpanel_0.json").string(),
+                  R"({"name": "Ratingpanel_0", "components": [{"type": "RectTransform"}]})");
+    engine.resources.setRoot(root.string());
+    log::setEnabled(true);
+    log::clearCaptured();
+    log::setCapture(true);
+    for (int i = 0; i < 3; ++i) {
+        ui->ShowRatePanel();
+        ui->ShowWarningInternetPanel();  // no such file in this root
+        engine.frame(1.0f / 60);
+    }
+    log::setCapture(false);
+    log::setEnabled(false);
+    size_t reports = 0;
+    for (const std::string& line : log::captured())
+        reports += line.find("pop-up \"PopUps/") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reports, 2u);
+    EXPECT_FALSE(ui->ratePanel);
+    EXPECT_FALSE(ui->warningInternetPanel);
+    EXPECT_EQ(popUps->childCount(), 0u);
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(PanelFrameworkTest, NumberedLabelReplacesEveryPlaceholderOfTheTranslation) {
