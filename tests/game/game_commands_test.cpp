@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -8,6 +9,7 @@
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "game/game_components.h"
+#include "game/gameplay_fixture.h"
 #include "game/game_controller.h"
 #include "game/menu_controller.h"
 #include "level/level_controller.h"
@@ -18,6 +20,7 @@
 #include "platform/platform_components.h"
 #include "platform/project_settings.h"
 #include "platform/skeleton_animation.h"
+#include "platform/ui_button.h"
 #include "ui/hand_tut.h"
 
 namespace ink {
@@ -321,6 +324,62 @@ TEST_F(CommandsTest, HelpOpensTheHelpPopUpWithItsAnimation) {
     EXPECT_TRUE(game->CheckPanelActive()) << "drawing and the countdown wait while help is shown";
     game->helpPanel->CloseMe();
     EXPECT_FALSE(game->CheckPanelActive());
+}
+
+// The commands in the shipped gameplay scene on the shipped levels.
+class CommandsInSceneTest : public gametest::GameplayTest {
+protected:
+    void press(const Ref<Button>& button) {
+        ASSERT_TRUE(button);
+        ASSERT_FALSE(button->onClick.empty());
+        for (const auto& call : button->onClick) EXPECT_TRUE(call.invoke());
+    }
+};
+
+TEST_F(CommandsInSceneTest, ThirdTutorialHintIsFreeAndShowsTheTravellingHand) {
+    DataParam::LoadInfoLevel();
+    ASSERT_TRUE(startLevel(2, [](SaveData& s) { s.tut3 = false; }));
+    ASSERT_TRUE(runUntilPlay());
+    ASSERT_TRUE(game().CheckPanelActive()) << "the overlay holds the game until hint is pressed";
+    press(game().btnHint);
+    EXPECT_FALSE(game().hintPanel->activeSelf());
+    EXPECT_FALSE(game().hintHand->activeSelf());
+    EXPECT_FALSE(game().CheckPanelActive());
+    EXPECT_TRUE(game().levelController->allHint->activeSelf());
+    ASSERT_TRUE(game().handTut->gameObject()->activeInHierarchy());
+    EXPECT_EQ(save().currentLevel, 2) << "the hint keeps the attempt";
+    EXPECT_EQ(eventsNamed("game_play").size(), 1u);
+
+    // The hand walks the level's hint path from its first point on.
+    const auto& route = game().handTut->posHand;
+    ASSERT_GE(route.size(), 3u);
+    Vec2 first = route.front()->position().xy();
+    Vec2 before = game().handTut->gameObject()->position().xy();
+    frames(30);
+    Vec2 now = game().handTut->gameObject()->position().xy();
+    EXPECT_GT(distance(before, now), 0.5f);
+    EXPECT_GT(distance(first, now), 0.5f);
+    EXPECT_GE(game().handTut->currentpoint, 1);
+}
+
+TEST_F(CommandsInSceneTest, WatchingHelpOfflineOpensTheWarningAndClicks) {
+    DataParam::LoadInfoLevel();
+    ASSERT_TRUE(startLevel(3));
+    ASSERT_TRUE(runUntilPlay());
+    game().BtnHelp();
+    ASSERT_TRUE(game().helpPanel);
+    Device::setReachabilityOverride(false);
+    auto clicks = [this] {
+        const auto clips = clipsPlayed();
+        return std::count(clips.begin(), clips.end(), "Audio/click");
+    };
+    const auto clicksBefore = clicks();
+    game().helpPanel->BtnWatch();
+    Device::setReachabilityOverride(std::nullopt);
+    ASSERT_TRUE(game().warningInternetPanel);
+    EXPECT_TRUE(game().warningInternetPanel->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(game().helpPanel->gameObject()->activeInHierarchy()) << "help stays open beneath the warning";
+    EXPECT_EQ(clicks(), clicksBefore + 1);
 }
 
 }  // namespace
