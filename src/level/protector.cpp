@@ -184,16 +184,19 @@ void BoxProtector::handleContact(GameObject& other) {
         if (!playing()) return;
         log::error(other.name);
         ObjectController* oc = levelObjectOf(other);
-        // Name fragments are the level object's, whichever of its colliders touched.
-        const std::string& name = oc ? oc->gameObject()->name : other.name;
+        // A fragment counts on the touching collider's object or on its level object.
+        auto named = [&](const char* fragment) {
+            return ident::nameHas(other.name, fragment) ||
+                   (oc && ident::nameHas(oc->gameObject()->name, fragment));
+        };
         ObjectController* hit = nullptr;
-        if (ident::nameHas(name, ident::kEnemy)) {
+        if (named(ident::kEnemy)) {
             if (oc && oc->loseObj) Lose(oc);
             return;
-        } else if (ident::nameHas(name, ident::kBullet)) {
+        } else if (named(ident::kBullet)) {
             hit = oc;
             log::error("====== cham dan");
-        } else if (ident::nameHas(name, ident::kFollowPath)) {
+        } else if (named(ident::kFollowPath)) {
             if (!oc || !oc->loseObj) return;
             oc->StopFollowPath();
             Lose(oc);
