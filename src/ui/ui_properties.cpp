@@ -78,7 +78,10 @@ void WarningInterNetPanel::CloseMe() {
 // --- TextNeedTranslate ---------------------------------------------------------
 
 void TextNeedTranslate::describe(ComponentFields& f) {
-    f.field("text", &TextNeedTranslate::text).field("localize", &TextNeedTranslate::localize);
+    f.field("text", &TextNeedTranslate::text)
+        .field("textMesh", &TextNeedTranslate::textMesh)
+        .field("textMeshNormal", &TextNeedTranslate::textMeshNormal)
+        .field("localize", &TextNeedTranslate::localize);
 }
 
 void TextNeedTranslate::SetTerm(const std::string& term) {

@@ -55,6 +55,7 @@ public:
 class TextNeedTranslate : public Component {
 public:
     Ref<Text> text;
+    Ref<GameObject> textMesh, textMeshNormal;  // alternative labels kept with the object; unused
     Ref<Localize> localize;
 
     static void describe(ComponentFields& f);
