@@ -95,7 +95,7 @@ void ObjectController::ActiveMe() {
     switch (type) {
         case TYPE::FAN:
             if (canActive) break;
-            // The wind area keeps its own layer but is tagged, so protectors see it.
+            // The wind area keeps its own layer but is tagged like every living object.
             markObject(*gameObject());
             if (collider) {
                 markObject(*collider->gameObject(), false);
@@ -121,7 +121,7 @@ void ObjectController::ActiveMe() {
         case TYPE::BALL:
         case TYPE::ROCK:
             if (!canActive) break;
-            // A rock drawn without a body still makes its sound.
+            // A rock authored without a body still makes its sound.
             if (rid) {
                 mark(false);
                 applyBody();
