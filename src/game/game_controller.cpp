@@ -135,14 +135,17 @@ void GameController::awake() {
     setShown(btnRight, devButtons);
     setShown(btnLeft, devButtons);
 
-    // The hide-UI shortcut holds for the whole run, so every attempt starts with it applied.
-    Color c = dataController && dataController->anUI ? colorAn : Color{1, 1, 1, 1};
-    for (auto& i : imageAn)
-        if (i) i->setColor(c);
-    for (auto& t : textAn)
-        if (t) t->setColor(c);
-    for (auto& s : skeAn)
-        if (s) s->tint = c;
+    // The hide-UI shortcut holds for the whole run, so every attempt starts with it
+    // applied. Off, the graphics keep their authored colours: whitening them would
+    // wipe out coloured icons and labels.
+    if (dataController && dataController->anUI) {
+        for (auto& i : imageAn)
+            if (i) i->setColor(colorAn);
+        for (auto& t : textAn)
+            if (t) t->setColor(colorAn);
+        for (auto& s : skeAn)
+            if (s) s->tint = colorAn;
+    }
 
     // A touch already under way when the scene appeared must not finish a stroke.
     DataParam::canNotDraw = true;

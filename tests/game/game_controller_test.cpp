@@ -8,6 +8,7 @@
 
 #include "game/gameplay_fixture.h"
 #include "platform/ui_button.h"
+#include "platform/ui_image.h"
 #include "platform/ui_text.h"
 #include "analytics/event_controller.h"
 #include "platform/ui_rect_transform.h"
@@ -341,6 +342,25 @@ TEST_F(GameFlowTest, TutorialHintsShowWhenTheLevelBecomesDrawable) {
     auto* slot = game().btnHint->gameObject()->parent()->getComponent<RectTransform>();
     auto* mask = game().maskBtn->getComponent<RectTransform>();
     EXPECT_NEAR(distance(mask->canvasRect().center(), slot->canvasRect().center()), 0, 0.5f);
+}
+
+TEST_F(GameFlowTest, HiddenInterfaceAppliesToEveryListedGraphicAndOtherwiseKeepsTheirColours) {
+    oneLevelEverywhere(3);
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        Settings::set("Datacontroller.anUI", hidden);
+        ASSERT_TRUE(startLevel(0));
+        frame();
+        ASSERT_FALSE(game().imageAn.empty());
+        ASSERT_FALSE(game().textAn.empty());
+        for (auto& g : game().imageAn) EXPECT_EQ(g->color() == game().colorAn, hidden) << g->gameObject()->name;
+        for (auto& g : game().textAn) EXPECT_EQ(g->color() == game().colorAn, hidden) << g->gameObject()->name;
+        Color white{1, 1, 1, 1};
+        if (!hidden) {
+            EXPECT_FALSE(game().textAn.front()->color() == white) << "authored label colour lost";
+        }
+        Datacontroller::instance->gameObject()->scene()->destroyImmediate(Datacontroller::instance->gameObject());
+    }
 }
 
 TEST_F(GameFlowTest, RatingIsOfferedOnceWhenTheSixthLevelStarts) {
