@@ -104,6 +104,25 @@ TEST_F(LifecycleTest, ImmediateRemovalAndDisabledComponent) {
     EXPECT_FALSE(ref);
 }
 
+struct AppListener : Component {
+    std::vector<std::string>* log = nullptr;
+    void onApplicationPause(bool paused) override { log->push_back(name() + (paused ? " paused" : " resumed")); }
+    void onApplicationFocus(bool focused) override { log->push_back(name() + (focused ? " focused" : " unfocused")); }
+};
+
+TEST_F(LifecycleTest, PauseAndFocusReachLiveComponentsOnly) {
+    for (const char* name : {"shown", "hidden", "off"}) {
+        auto* listener = engine.scene().createObject(name)->addComponent<AppListener>();
+        listener->log = &events;
+    }
+    engine.scene().find("hidden")->setActive(false);
+    engine.scene().find("off")->getComponent<AppListener>()->setEnabled(false);
+    engine.frame(0.02f);
+    engine.setApplicationFocus(false);
+    engine.setApplicationPause(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"shown unfocused", "shown paused"}));
+}
+
 TEST_F(LifecycleTest, OnlyOverriddenCallbacksAreDispatched) {
     EXPECT_EQ(callbackBitsOf<Idle>(), 0u);
     EXPECT_EQ(callbackBitsOf<Recorder>(), unsigned(kOnUpdate | kOnFixedUpdate));
