@@ -7,6 +7,7 @@
 #include "data/data_param.h"
 #include "game/game_components.h"
 #include "game/game_controller.h"
+#include "game/gameplay_fixture.h"
 #include "level/couple_obj.h"
 #include "level/level_controller.h"
 #include "level/object_controller.h"
@@ -473,6 +474,38 @@ TEST_F(ProtectorTest, AShippedRockFallsOnAShippedProtectorOnceTheLevelIsAlive) {
     EXPECT_EQ(losses(), 1);
     EXPECT_EQ(game->state, STATE::RESULT);
     EXPECT_EQ(heroAnimation(), "lose");
+}
+
+// Through the real attempt: a rock over a character ends it at once unless something
+// stands between them, and then the countdown's end wins.
+class ProtectorInPlayTest : public gametest::GameplayTest {};
+
+TEST_F(ProtectorInPlayTest, ARockEndsTheAttemptUnlessSomethingStandsBetween) {
+    for (bool shielded : {false, true}) {
+        SCOPED_TRACE(shielded ? "shielded" : "open");
+        using gametest::refTo;
+        Json children = Json::array({
+            {{"name", "Ground"}, {"template", "Objects/Ground"}, {"position", {0, -1.05}}},
+            {{"name", "Rock"}, {"template", "Objects/Rock"}, {"position", {0, 3}}},
+            {{"name", "Protector"}, {"template", "Objects/Protector"}, {"position", {0, 0}}},
+        });
+        if (shielded)
+            children.push_back({{"name", "Roof"}, {"template", "Objects/Platform"}, {"position", {0, 1.2}}});
+        addLevel(1, gametest::levelTemplate({{"objControllers", Json::array({refTo("Rock")})},
+                                             {"protectors", Json::array({refTo("Protector")})}},
+                                            children));
+        useCatalogue({1});
+        ASSERT_TRUE(startLevel(0));
+        ASSERT_TRUE(runUntilPlay());
+        runSeconds(0.5);  // alive only once the stroke is finished
+        ASSERT_EQ(game().state, GameController::STATE::PLAY);
+
+        game().EndDrawFunc();
+        ASSERT_TRUE(runUntil([&] { return game().state == GameController::STATE::RESULT; }, 5));
+        EXPECT_EQ(game().win, shielded);
+        auto* hero = game().levelController->protectors[0].get();
+        EXPECT_EQ(hero->sa->currentAnimationName(), shielded ? "win" : "lose");
+    }
 }
 
 }  // namespace
