@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,20 @@ TEST(PlayTool, BadArgumentsAndStrokeFilesExitWithTwo) {
         EXPECT_TRUE(r.out.empty()) << c.args;
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(PlayTool, PrintsOneJsonLineAndThePicture) {
+    const auto png = std::filesystem::temp_directory_path() / ("inkguard-play-" + std::to_string(getpid()) + ".png");
+    ToolRun r = runTool("play --level 1 --stroke " + std::string(INKGUARD_RESOURCES_DIR) +
+                        "/solutions/Level1.json --screenshot " + png.string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    auto line = parseJson(r.out, "stdout");
+    ASSERT_TRUE(line) << r.out;
+    EXPECT_EQ((*line)["level"], 1);
+    EXPECT_EQ((*line)["result"], "win");
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    std::filesystem::remove(png);
 }
 
 // Whole attempts at shipped levels through the real touch path.
