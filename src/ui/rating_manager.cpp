@@ -1,5 +1,6 @@
 #include "ui/rating_manager.h"
 
+#include "platform/clip_animation.h"
 #include "platform/device.h"
 #include "platform/settings.h"
 
@@ -18,8 +19,15 @@ void RatingManager::DisplayStar() {
 }
 
 void RatingManager::BtnSlectStar(int type) {
+    const int before = starSlect;
     starSlect = type;
     DisplayStar();
+    // Stars that just lit pop in.
+    for (int i = before; i < type && i < static_cast<int>(lstStar.size()); ++i) {
+        GameObject* star = lstStar[static_cast<size_t>(i)].get();
+        ClipAnimator* anim = star ? star->getComponent<ClipAnimator>() : nullptr;
+        if (anim && anim->hasState(kStarAnimation)) anim->play(kStarAnimation, 0);
+    }
 }
 
 void RatingManager::BtnConfirmRate() {

@@ -15,6 +15,8 @@ public:
     // The store's host; the app's page is this + "/store/apps/details?id=" + package id.
     static constexpr const char* kStoreAddressSetting = "RatingManager.storeAddress";
     static constexpr const char* kDefaultStoreAddress = "https://play.google.com";
+    // Played on a star's image when it lights, if it has a clip animator with it.
+    static constexpr const char* kStarAnimation = "StarOn";
 
     static void describe(ComponentFields& f);
     void DisplayStar();

@@ -11,6 +11,7 @@
 #include "platform/ui_button.h"
 #include "platform/ui_canvas.h"
 #include "platform/ui_rect_transform.h"
+#include "ui/music_controller.h"
 
 namespace ink {
 namespace {
@@ -22,6 +23,8 @@ protected:
         registerGameComponents();
         Device::clearOpenedUrls();
         Settings::clear();
+        MusicController::instance = nullptr;
+        engine.scene().createObject("MusicController")->addComponent<MusicController>();  // the buttons click
         GameObject* canvas = engine.scene().createObject("Canvas");
         canvas->addComponent<RectTransform>();
         canvas->addComponent<Canvas>();
