@@ -255,6 +255,36 @@ TEST_F(PhysicsTest, RestingBodiesSleepAndWakeWhenWhatHoldsThemChanges) {
     EXPECT_LT(rock->position().y, 4.9f);
 }
 
+TEST_F(PhysicsTest, EdgesHoldFromBothSidesAndChainsFromTheirSolidSideEvenMirrored) {
+    struct Case {
+        const char* name;
+        bool chain;
+        bool rightToLeft;  // a chain is solid on the right of its direction: above when drawn right to left
+        bool mirrored;
+        bool holds;
+    };
+    for (Case c : {Case{"segments", false, false, false, true}, Case{"segments reversed", false, true, false, true},
+                   Case{"chain right to left", true, true, false, true},
+                   Case{"chain left to right", true, false, false, false},
+                   Case{"chain right to left, mirrored", true, true, true, true},
+                   Case{"chain left to right, mirrored", true, false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        GameObject* ground = spawn("Ground", {0, 0});
+        if (c.mirrored) ground->setLocalEulerAngles({0, 180, 0});
+        auto* edge = ground->addComponent<EdgeCollider2D>();
+        std::vector<Vec2> points{{-2, 0}, {-1, 0.1f}, {1, 0.1f}, {2, 0}};
+        if (c.rightToLeft) std::reverse(points.begin(), points.end());
+        edge->setPoints(points);
+        edge->setChain(c.chain);
+        Rigidbody2D* rock = ball("Rock", {0.2f, 1});
+        frames(60);
+        // Mirroring runs the line the other way on screen; its solid side stays on top.
+        EXPECT_EQ(rock->position().y > 0, c.holds);
+        scene().destroyImmediate(ground);
+        scene().destroyImmediate(rock->gameObject());
+    }
+}
+
 TEST_F(PhysicsTest, ConcavePolygonHoldsABallInsideItsCup) {
     // A thick V: the hull would be a triangle and the ball would rest on its top edge.
     auto* cup = spawn("Cup", {0, 0})->addComponent<PolygonCollider2D>();
