@@ -119,7 +119,8 @@ void ResultPanel::OpenMe() {
 
     Datacontroller* dc = dataController ? dataController.get() : Datacontroller::instance;
     int current = dc ? dc->saveData.currentLevel : 0;
-    // The more-games list arrives with its catalogue; until it has entries the panel stays closed.
+    // After the last level the more-games list would open here; this build has no
+    // more-games catalogue, and an empty list keeps the panel closed anyway.
     EventController::WIN_LEVEL_EVENT(current + 1);
     if (gameController) gameController->FirstOpenWin();
 
