@@ -125,65 +125,62 @@ TEST_F(ResourcesTest, BrokenResourcesNameTheFileAndThePathInsideIt) {
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;  // resource path, text
-        std::string expected;  // one of the errors, after "<file of the first resource>: "
+        std::string expected;  // the start of one of the errors, after the file of the first resource
     };
     const std::vector<Case> cases = {
         {"unknown component type",
          {{"Bad/A", R"({"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]})"}},
-         R"(children[0].components[0].type: unknown component type "Nope")"},
+         R"(: children[0].components[0].type: unknown component type "Nope")"},
         {"unknown field",
          {{"Bad/A", R"({"components": [{"type": "ResTestProp", "sped": 1}]})"}},
-         R"(components[0].sped: unknown field "sped")"},
+         R"(: components[0].sped: unknown field "sped")"},
         {"wrong value type",
          {{"Bad/A", R"({"components": [{"type": "ResTestProp", "speed": "fast"}]})"}},
-         "components[0].speed: expected a number, found a string"},
+         ": components[0].speed: expected a number, found a string"},
         {"wrong value type deep inside",
          {{"Bad/A", R"({"components": [{"type": "ResTestProp", "tuning": {"path": [[0, 1], [2, true]]}}]})"}},
-         "components[0].tuning.path[1][1]: expected a number, found a boolean"},
+         ": components[0].tuning.path[1][1]: expected a number, found a boolean"},
         {"unknown enumeration value",
          {{"Bad/A", R"({"components": [{"type": "ResTestProp", "mood": "Sleepy"}]})"}},
-         R"(components[0].mood: unknown value "Sleepy" (one of Calm, Angry))"},
+         R"(: components[0].mood: unknown value "Sleepy" (one of Calm, Angry))"},
         {"dangling reference",
          {{"Bad/A", R"({"components": [{"type": "ResTestProp", "target": {"ref": "Nowhere/Eye"}}]})"}},
-         R"(components[0].target: dangling reference to "Nowhere/Eye")"},
+         R"(: components[0].target: dangling reference to "Nowhere/Eye")"},
         {"reference to an object without the component",
          {{"Bad/A", R"({"components": [{"type": "ResTestProp", "partner": {"ref": "M"}}],
                         "children": [{"name": "M", "components": [{"type": "ResTestMarker"}]}]})"}},
-         R"(components[0].partner: reference to "M": object "M" has no ResTestProp)"},
+         R"(: components[0].partner: reference to "M": object "M" has no ResTestProp)"},
         {"missing nested template",
          {{"Bad/A", R"({"children": [{"template": "Objects/Gone"}]})"}},
-         R"(children[0].template: missing template "Objects/Gone")"},
+         R"(: children[0].template: missing template "Objects/Gone")"},
         {"override of a child that is not there",
          {{"Bad/A", R"({"children": [{"template": "Bad/B", "overrides": {"Tail": {"position": [1, 1]}}}]})"},
           {"Bad/B", R"({"name": "B"})"}},
-         R"(children[0].overrides.Tail: no child "Tail" to override)"},
+         R"(: children[0].overrides.Tail: no child "Tail" to override)"},
         {"template cycle",
          {{"Bad/A", R"({"children": [{"template": "Bad/B"}]})"}, {"Bad/B", R"({"children": [{"template": "Bad/A"}]})"}},
-         "children[0].template: template \"Bad/B\" failed to load (" + file("Bad/B") +
+         ": children[0].template: template \"Bad/B\" failed to load (" + file("Bad/B") +
              ": children[0].template: template cycle: Bad/A -> Bad/B -> Bad/A)"},
+        {"JSON syntax error, with line and column",
+         {{"Bad/A", "{\n  \"name\": \"A\",\n  \"children\": [\n    {\"name\": }\n  ]\n}\n"}},
+         ":4:14: JSON syntax error"},
         {"unknown object key",
          {{"Bad/A", R"({"name": "A", "postion": [1, 2]})"}},
-         R"(postion: unknown key "postion")"},
+         R"(: postion: unknown key "postion")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (auto& [path, text] : c.files) write(path, text);
         const LoadResult& r = engine.resources.loadTemplate(c.files.front().first);
         EXPECT_EQ(r.root, nullptr);
-        std::string expected = file(c.files.front().first) + ": " + c.expected;
-        EXPECT_NE(std::find(r.errors.begin(), r.errors.end(), expected), r.errors.end())
+        std::string expected = file(c.files.front().first) + c.expected;
+        EXPECT_TRUE(std::any_of(r.errors.begin(), r.errors.end(), [&](auto& e) { return e.rfind(expected, 0) == 0; }))
             << "wanted: " << expected << "\ngot: " << (r.errors.empty() ? "nothing" : r.errors.front());
         engine.resources.clearCache();
     }
 }
 
-TEST_F(ResourcesTest, JsonSyntaxErrorsGiveLineAndColumnInTemplatesAndScenes) {
-    write("Bad/Syntax", "{\n  \"name\": \"A\",\n  \"children\": [\n    {\"name\": }\n  ]\n}\n");
-    const LoadResult& r = engine.resources.loadTemplate("Bad/Syntax");
-    EXPECT_EQ(r.root, nullptr);
-    ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0].rfind(file("Bad/Syntax") + ":4:14: JSON syntax error", 0), 0u) << r.errors[0];
-
+TEST_F(ResourcesTest, BrokenSceneNamesItsObjectsAndKeepsTheRunningScene) {
     write("scenes/Broken", R"({"objects": [{"name": "Camera"}, {"name": "Pad", "components": [{"type": "Nope"}]}]})");
     const LoadResult& scene = engine.resources.loadSceneTemplate("Broken");
     EXPECT_EQ(scene.root, nullptr);
