@@ -14,6 +14,8 @@
 #include "drawing/drawing_manager.h"
 #include "game/game_components.h"
 #include "game/game_controller.h"
+#include "level/level_controller.h"
+#include "level/protector.h"
 #include "platform/attribution_kit.h"
 #include "platform/camera.h"
 #include "platform/data_folder.h"
@@ -110,19 +112,25 @@ public:
     }
 };
 
-// Notes the physics steps in which a finished stroke began touching a protector's hit box.
+// Notes the physics steps in which a finished stroke began touching a protector's
+// hit box where the drawn body may kill it.
 class StrokeWatcher : public Component {
 public:
     ResultProbe* probe = nullptr;
-    std::vector<long> protectorContacts;
+    std::vector<long> killingContacts;
 
     void onCollisionEnter(const Collision2D& c) override { note(c); }
     void onTriggerEnter(const Collision2D& c) override { note(c); }
 
 private:
     void note(const Collision2D& c) {
-        if (probe && c.gameObject && c.gameObject->name.find("Protect") != std::string::npos)
-            protectorContacts.push_back(probe->steps);
+        if (!probe || !c.gameObject || c.gameObject->name.find("Protect") == std::string::npos) return;
+        GameController* game = GameController::instance;
+        LevelController* level = game ? game->levelController.get() : nullptr;
+        if (!level || level->type != LevelController::TYPE::DRAWOBJKILL) return;
+        auto* box = c.gameObject->getComponent<BoxProtector>();
+        if (box && box->myProtector && !box->myProtector->canskillbuyDrawn) return;
+        killingContacts.push_back(probe->steps);
     }
 };
 
@@ -399,7 +407,7 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
     out.physicsTime = std::max(0L, probe->resultStep + 1 - endStep) * static_cast<double>(Time::kFixedDeltaTime);
     if (!out.win)
         for (auto* w : watchers)
-            for (long step : w->protectorContacts)
+            for (long step : w->killingContacts)
                 if (step == probe->resultStep) out.killedByDraw = true;
 
     // The result sequence goes on a little, for its analytics and the picture.
