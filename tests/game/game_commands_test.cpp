@@ -22,6 +22,7 @@
 #include "platform/skeleton_animation.h"
 #include "platform/ui_button.h"
 #include "ui/hand_tut.h"
+#include "ui/result_panel.h"
 
 namespace ink {
 namespace {
@@ -360,6 +361,29 @@ TEST_F(CommandsInSceneTest, ThirdTutorialHintIsFreeAndShowsTheTravellingHand) {
     EXPECT_GT(distance(before, now), 0.5f);
     EXPECT_GT(distance(first, now), 0.5f);
     EXPECT_GE(game().handTut->currentpoint, 1);
+}
+
+// Next from the result panel and the skip button of the screen carry on through
+// the catalogue, wrapping after its last level.
+TEST_F(CommandsInSceneTest, ResultNextAndScreenSkipCarryOnAndWrap) {
+    addLevel(1, gametest::levelTemplate());
+    useCatalogue({1, 1, 1});
+    ASSERT_TRUE(startLevel(2, [](SaveData& s) { s.hightestLevel = 2; }));
+    ASSERT_TRUE(runUntilPlay());
+    game().EndDrawFunc();
+    ASSERT_TRUE(runUntil([this] { return game().resultPanel->gameObject()->activeInHierarchy(); }, 8));
+    EXPECT_TRUE(game().win);
+    press(game().resultPanel->btnNext->getComponent<Button>());
+    ASSERT_TRUE(runUntilReloaded());
+    EXPECT_EQ(save().currentLevel, 0);
+    EXPECT_EQ(save().hightestLevel, 3) << "the win of the last level at the frontier";
+
+    ASSERT_TRUE(runUntilPlay());
+    Datacontroller::instance->anAds = true;
+    press(game().btnSkip);
+    ASSERT_TRUE(runUntilReloaded());
+    EXPECT_EQ(save().currentLevel, 1);
+    EXPECT_EQ(save().hightestLevel, 3);
 }
 
 TEST_F(CommandsInSceneTest, WatchingHelpOfflineOpensTheWarningAndClicks) {
