@@ -35,8 +35,12 @@ namespace {
 constexpr const char* kGamePlayScene = "GamePlay";
 constexpr int kDevEndDrawKey = 'd';
 
-bool shown(const GameObject* o) { return o && o->activeInHierarchy(); }
-bool shown(const Ref<GameObject>& o) { return shown(o.get()); }
+bool shown(const GameObject* o) {
+    return o && o->activeInHierarchy();
+}
+bool shown(const Ref<GameObject>& o) {
+    return shown(o.get());
+}
 template <class C>
 bool shownComponent(const Ref<C>& c) {
     return c && shown(c->gameObject());
@@ -50,7 +54,9 @@ void setInteractable(const Ref<Button>& b, bool value) {
     if (b) b->interactable = value;
 }
 
-int levelCount() { return DataParam::createLevel.count(); }
+int levelCount() {
+    return DataParam::createLevel.count();
+}
 
 void unlockFrontier(SaveData& save) {
     if (save.currentLevel == save.hightestLevel && save.hightestLevel < levelCount()) ++save.hightestLevel;
@@ -64,7 +70,9 @@ int iqDrop() {
 bool firstTwoTutorials(const SaveData& s) {
     return (!s.tut1 && s.currentLevel == 0) || (!s.tut2 && s.currentLevel == 1);
 }
-bool thirdTutorial(const SaveData& s) { return !s.tut3 && s.currentLevel == 2; }
+bool thirdTutorial(const SaveData& s) {
+    return !s.tut3 && s.currentLevel == 2;
+}
 
 }  // namespace
 
@@ -359,7 +367,8 @@ void GameController::WinFunc() {
     }
     if (musicController) {
         musicController->SoundWinLoseObj(true);
-        musicController->PlaySoundFinishToWin(true, levelController ? levelController->indexSoundFinishToWin : -1);
+        musicController->PlaySoundFinishToWin(true,
+                                              levelController ? levelController->indexSoundFinishToWin : -1);
     }
     DataParam::countLoseLevel = 0;
     if (save) {

@@ -51,7 +51,9 @@ void CountTimeResult::PlayMe() {
     if (anim) anim->play(kPulse, 0);
 }
 
-void CountTimeResult::CloseMe() { gameObject()->setActive(false); }
+void CountTimeResult::CloseMe() {
+    gameObject()->setActive(false);
+}
 
 void GamePlayPanel::describe(ComponentFields& f) {
     f.field("gameController", &GamePlayPanel::gameController);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "analytics/event_controller.h"
 #include "game/gameplay_fixture.h"
 #include "platform/ui_button.h"
 #include "platform/ui_image.h"
-#include "platform/ui_text.h"
-#include "analytics/event_controller.h"
 #include "platform/ui_rect_transform.h"
+#include "platform/ui_text.h"
 #include "ui/hand_tut.h"
 #include "ui/music_controller.h"
 #include "ui/rating_manager.h"
@@ -25,7 +25,7 @@ using gametest::levelTemplate;
 using STATE = GameController::STATE;
 
 class GameFlowTest : public GameplayTest {
-protected:
+  protected:
     // A catalogue of `count` entries, all the test's one level (template 1).
     void oneLevelEverywhere(int count, Json controller = Json::object()) {
         addLevel(1, levelTemplate(std::move(controller)));
@@ -36,7 +36,9 @@ protected:
         return o && o->activeInHierarchy();
     }
     std::string countdownText() { return game().countTimeResult->timeText->text; }
-    bool resultPanelShown() { return game().resultPanel && game().resultPanel->gameObject()->activeInHierarchy(); }
+    bool resultPanelShown() {
+        return game().resultPanel && game().resultPanel->gameObject()->activeInHierarchy();
+    }
     // Steps until the attempt has a result; -1 if none within `maxSteps`.
     long stepsToResult(long maxSteps = 1000) {
         long from = steps();
@@ -52,11 +54,12 @@ TEST(ZeroPrefix, PadsLevelNumbersToThreeDigits) {
     struct Case {
         int level;
         const char* name;
-    } cases[] = {{1, "play_level_001"},   {7, "play_level_007"},     {9, "play_level_009"},
-                 {10, "play_level_010"},  {99, "play_level_099"},    {100, "play_level_100"},
+    } cases[] = {{1, "play_level_001"},    {7, "play_level_007"},  {9, "play_level_009"},
+                 {10, "play_level_010"},   {99, "play_level_099"}, {100, "play_level_100"},
                  {1234, "play_level_1234"}};
     for (auto& c : cases)
-        EXPECT_EQ("play_level_" + GameController::ZeroPrefix(c.level) + std::to_string(c.level), c.name) << c.level;
+        EXPECT_EQ("play_level_" + GameController::ZeroPrefix(c.level) + std::to_string(c.level), c.name)
+            << c.level;
 }
 
 TEST_F(GameFlowTest, FirstRunSendsZeroPrefixedFlowNames) {
@@ -239,13 +242,15 @@ TEST_F(GameFlowTest, WinOpensTheResultPanelAfterTheClosingAnimation) {
     EXPECT_NEAR(engine().time.time - resultAt, 1.1, 2.5 * kFrame);
     EXPECT_EQ(game().resultPanel->iqText->text->text, "IQ: 200");
     auto clips = clipsPlayed();
-    EXPECT_TRUE(std::any_of(clips.begin(), clips.end(), [](auto& c) { return c.starts_with("Audio/popup_win"); }))
-        << "no win pop-up sound";
+    EXPECT_TRUE(std::any_of(clips.begin(), clips.end(), [](auto& c) {
+        return c.starts_with("Audio/popup_win");
+    })) << "no win pop-up sound";
     EXPECT_FALSE(game().resultPanel->btnSkip->activeSelf());
     EXPECT_TRUE(game().resultPanel->btnNext->activeSelf());
     auto wins = eventsNamed(DataParam::createLevel.version + "_win_level_event");
     ASSERT_EQ(wins.size(), 1u);
-    EXPECT_EQ(wins[0].params, (EventParams{{"win_level_para", "win_level_" + EventController::ZeroFill(2) + "2"}}));
+    EXPECT_EQ(wins[0].params,
+              (EventParams{{"win_level_para", "win_level_" + EventController::ZeroFill(2) + "2"}}));
     // The scene stays: a win waits for the player's next step.
     runSeconds(2);
     EXPECT_EQ(game().state, STATE::RESULT);
@@ -353,13 +358,16 @@ TEST_F(GameFlowTest, HiddenInterfaceAppliesToEveryListedGraphicAndOtherwiseKeeps
         frame();
         ASSERT_FALSE(game().imageAn.empty());
         ASSERT_FALSE(game().textAn.empty());
-        for (auto& g : game().imageAn) EXPECT_EQ(g->color() == game().colorAn, hidden) << g->gameObject()->name;
-        for (auto& g : game().textAn) EXPECT_EQ(g->color() == game().colorAn, hidden) << g->gameObject()->name;
+        for (auto& g : game().imageAn)
+            EXPECT_EQ(g->color() == game().colorAn, hidden) << g->gameObject()->name;
+        for (auto& g : game().textAn)
+            EXPECT_EQ(g->color() == game().colorAn, hidden) << g->gameObject()->name;
         Color white{1, 1, 1, 1};
         if (!hidden) {
             EXPECT_FALSE(game().textAn.front()->color() == white) << "authored label colour lost";
         }
-        Datacontroller::instance->gameObject()->scene()->destroyImmediate(Datacontroller::instance->gameObject());
+        Datacontroller::instance->gameObject()->scene()->destroyImmediate(
+            Datacontroller::instance->gameObject());
     }
 }
 
@@ -385,7 +393,8 @@ TEST_F(GameFlowTest, UnusableTemplatesArePassedOverAsIfWon) {
         useCatalogue({1, 77, 2, 1});  // 77 is missing
         ASSERT_TRUE(startLevel(1, [&](SaveData& s) { s.hightestLevel = c.highest; }));
         frame();  // missing 77: skipped, reload at once
-        ASSERT_TRUE(runUntil([&] { return GameController::instance && GameController::instance->levelController; }, 1));
+        ASSERT_TRUE(runUntil(
+            [&] { return GameController::instance && GameController::instance->levelController; }, 1));
         EXPECT_EQ(save().currentLevel, 3) << "the broken template 2 is passed over too";
         EXPECT_EQ(save().hightestLevel, c.highestAfter);
     }

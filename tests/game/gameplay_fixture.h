@@ -42,10 +42,13 @@
 #include "platform/platform_components.h"
 #include "platform/project_settings.h"
 #include "platform/settings.h"
+#include "ui/result_panel.h"
 
 namespace ink::gametest {
 
-inline Json refTo(const std::string& path) { return {{"ref", path}}; }
+inline Json refTo(const std::string& path) {
+    return {{"ref", path}};
+}
 
 // A level with nothing in it but what the flow needs: win and lose decorations and
 // a hint path of two points. `controller` adds or replaces LevelController fields
@@ -66,10 +69,9 @@ inline Json levelTemplate(Json controller = Json::object(), Json children = Json
         {{"name", "AllProtector"}},
         {{"name", "AllObjectFollowPath"}},
         {{"name", "AllHint"},
-         {"children",
-          Json::array({{{"name", "Path"},
-                        {"children", Json::array({{{"name", "P0"}, {"position", {-1, 0}}},
-                                                  {{"name", "P1"}, {"position", {1, 0}}}})}}})}},
+         {"children", Json::array({{{"name", "Path"},
+                                    {"children", Json::array({{{"name", "P0"}, {"position", {-1, 0}}},
+                                                              {{"name", "P1"}, {"position", {1, 0}}}})}}})}},
         {{"name", "Win"}},
         {{"name", "Lose"}},
     });
@@ -79,20 +81,20 @@ inline Json levelTemplate(Json controller = Json::object(), Json children = Json
 
 // Counts physics steps; a test reads `steps` between frames.
 class StepCounter : public Component {
-public:
+  public:
     long steps = 0;
     void fixedUpdate() override { ++steps; }
 };
 
 class GameplayTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
     GameplayTest() {
         static bool booted = [] {
             std::string error;
-            bool ok = ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json",
-                                                       &error);
+            bool ok = ProjectSettings::instance().load(
+                std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json", &error);
             EXPECT_TRUE(ok) << error;
             registerPlatformComponents();
             registerGameComponents();
@@ -199,8 +201,12 @@ protected:
         return done();
     }
     bool runUntilPlay(double maxSeconds = 5) {
-        return runUntil([] { return GameController::instance && GameController::instance->state == GameController::STATE::PLAY; },
-                        maxSeconds);
+        return runUntil(
+            [] {
+                return GameController::instance &&
+                       GameController::instance->state == GameController::STATE::PLAY;
+            },
+            maxSeconds);
     }
     // Frames until the gameplay scene has been loaded anew (replay, next, skip).
     bool runUntilReloaded(double maxSeconds = 10) {
@@ -235,7 +241,7 @@ protected:
 
     EventRecorder events;
 
-private:
+  private:
     static std::string makeTempDir(const std::string& prefix) {
         std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
         EXPECT_NE(mkdtemp(pattern.data()), nullptr);
