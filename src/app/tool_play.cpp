@@ -456,8 +456,11 @@ ToolRunner addPlayTool(CLI::App& app) {
     auto args = std::make_shared<Args>();
     CLI::App* root = &app;
     cmd->add_option("--level", args->level, "Level number, 1 for the first catalogue entry")->required();
-    cmd->add_option("--stroke", args->strokeFile, "JSON file of the strokes to draw")->required();
-    cmd->add_option("--data-dir", args->dataDir, "Data folder of the run (default: a fresh temporary one)");
+    cmd->add_option("--stroke", args->strokeFile,
+                    "JSON file of the strokes to draw: a list of strokes, each a list of [x, y] world points "
+                    "or {\"points\": [...], \"delay\": seconds, \"speed\": units per second}")
+        ->required();
+    cmd->add_option("--data-dir", args->dataDir, "Data folder whose record the run starts from, never writing it (default: a fresh temporary one)");
     cmd->add_option("--settings", args->settingsFile, "Settings file over the authored values");
     cmd->add_option("--screenshot", args->screenshot, "Write the frame of the result as a PNG");
     return [args, root] {

@@ -77,7 +77,8 @@ Check playOnce(int level, const std::string& what, PlayOptions o, bool expectWin
 }  // namespace
 
 ToolRunner addValidateLevelsTool(CLI::App& app) {
-    app.add_subcommand("validate-levels", "Check that every level's solution wins and a useless stroke loses");
+    app.add_subcommand("validate-levels", "Play every catalogue level with its solution (resources/solutions/LevelN.json), which must win, "
+                      "and with a useless stroke, which must lose");
     return [] {
         std::string error;
         if (!prepareGame(error)) {
