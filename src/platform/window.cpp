@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/audio.h"
 #include "platform/device.h"
@@ -17,6 +18,8 @@ namespace {
 
 // The game never sees a frame longer than this, however long the real one took.
 constexpr float kMaxFrameSeconds = 0.1f;
+// Wider than this (width over height), the play area stops growing.
+constexpr double kWidestAspect = 3.0 / 4.0;
 // A minimised window draws no more often than this.
 constexpr double kHiddenFrameSeconds = 1.0 / 20.0;
 
@@ -125,8 +128,7 @@ class Window {
             engine_.frame(std::min(static_cast<float>(real), kMaxFrameSeconds));
             if (engine_.quitRequested) break;
             refreshScreen();
-            Color clear = buildFrame(engine_.scene(), engine_.screen, list_);
-            backend_->render(list_, clear);
+            drawFrame();
             SDL_RenderPresent(renderer_);
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / tick;
             // Vsync paces the loop unless the target is slower than the display; without
@@ -146,12 +148,17 @@ class Window {
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
         SDL_GetWindowSize(window_, &ww, &wh);
         if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;
-        if (pw != engine_.screen.width || ph != engine_.screen.height)
+        // A portrait game in a wide window (full screen on a monitor) keeps a
+        // portrait play area in the middle, with bars at its sides.
+        int gw = std::min(pw, static_cast<int>(std::lround(ph * kWidestAspect)));
+        game_ = {(pw - gw) / 2, 0, gw, ph};
+        if (gw != engine_.screen.width || ph != engine_.screen.height)
             log::debug("window: " + std::to_string(ww) + "x" + std::to_string(wh) + " points, drawing at " +
-                       std::to_string(pw) + "x" + std::to_string(ph));
+                       std::to_string(pw) + "x" + std::to_string(ph) +
+                       (gw < pw ? ", the game " + std::to_string(gw) + " wide" : std::string()));
         pixelsPerPoint_ = {static_cast<float>(pw) / static_cast<float>(ww),
                            static_cast<float>(ph) / static_cast<float>(wh)};
-        engine_.screen.width = pw;
+        engine_.screen.width = gw;
         engine_.screen.height = ph;
         float ddpi = 0;
         if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) != 0 || ddpi <= 0)
@@ -159,9 +166,24 @@ class Window {
         engine_.screen.dpi = ddpi * pixelsPerPoint_.y;
     }
 
-    // Window points (origin top left) to screen pixels (origin bottom left), as touches report them.
+    // The frame in the play area, and the side bars (when there are any) a shade darker.
+    void drawFrame() {
+        Color clear = buildFrame(engine_.scene(), engine_.screen, list_);
+        SDL_RenderSetViewport(renderer_, &game_);
+        backend_->render(list_, clear);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        int pw = 0, ph = 0;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        if (game_.w >= pw) return;
+        auto shade = [](float v) { return static_cast<Uint8>(std::clamp(v * 0.8f, 0.0f, 1.0f) * 255.0f); };
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, shade(clear.r), shade(clear.g), shade(clear.b), 255);
+        const SDL_Rect bars[2] = {{0, 0, game_.x, ph}, {game_.x + game_.w, 0, pw - game_.x - game_.w, ph}};
+        SDL_RenderFillRects(renderer_, bars, 2);
+    }
+
     Vec2 toScreen(int x, int y) const {
-        return {static_cast<float>(x) * pixelsPerPoint_.x,
+        return {static_cast<float>(x) * pixelsPerPoint_.x - static_cast<float>(game_.x),
                 static_cast<float>(engine_.screen.height) - static_cast<float>(y) * pixelsPerPoint_.y};
     }
 
@@ -257,6 +279,7 @@ class Window {
     std::unique_ptr<SdlRenderBackend> backend_;
     DrawList list_;
     Vec2 pixelsPerPoint_{1, 1};
+    SDL_Rect game_{0, 0, 0, 0};  // the play area, in drawable pixels
     Vec2 lastPointer_;
     bool pointerHeld_ = false;
     bool videoStarted_ = false, vsync_ = false, hidden_ = false, focused_ = true;
