@@ -21,6 +21,7 @@
 #include "platform/project_settings.h"
 #include "platform/skeleton_animation.h"
 #include "platform/ui_button.h"
+#include "platform/ui_rect_transform.h"
 #include "ui/hand_tut.h"
 #include "ui/result_panel.h"
 
@@ -335,6 +336,17 @@ protected:
         ASSERT_FALSE(button->onClick.empty());
         for (const auto& call : button->onClick) EXPECT_TRUE(call.invoke());
     }
+    // A finger on the button, through the interface's own touch handling.
+    void tap(const Ref<Button>& button) {
+        ASSERT_TRUE(button);
+        auto* rect = button->getComponent<RectTransform>();
+        ASSERT_TRUE(rect);
+        Vec2 at = rect->screenRect().center();
+        engine().input.push({InputEvent::Kind::PointerDown, at});
+        frame();
+        engine().input.push({InputEvent::Kind::PointerUp, at});
+        frame();
+    }
 };
 
 TEST_F(CommandsInSceneTest, ThirdTutorialHintIsFreeAndShowsTheTravellingHand) {
@@ -342,7 +354,9 @@ TEST_F(CommandsInSceneTest, ThirdTutorialHintIsFreeAndShowsTheTravellingHand) {
     ASSERT_TRUE(startLevel(2, [](SaveData& s) { s.tut3 = false; }));
     ASSERT_TRUE(runUntilPlay());
     ASSERT_TRUE(game().CheckPanelActive()) << "the overlay holds the game until hint is pressed";
-    press(game().btnHint);
+    tap(game().btnHint);
+    frames(2);
+    EXPECT_FALSE(game().acitveAll) << "the finger on the button draws nothing and starts nothing";
     EXPECT_FALSE(game().hintPanel->activeSelf());
     EXPECT_FALSE(game().hintHand->activeSelf());
     EXPECT_FALSE(game().CheckPanelActive());
