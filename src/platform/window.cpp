@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "platform/audio.h"
 #include "platform/device.h"
@@ -41,7 +42,7 @@ class Window {
         // The first click on an unfocused window is a touch too, as on a phone.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            log::error(std::string("window: no video: ") + SDL_GetError());
+            error_ = std::string("no video: ") + SDL_GetError();
             return;
         }
         videoStarted_ = true;
@@ -56,13 +57,13 @@ class Window {
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                    h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
-            log::error(std::string("window: cannot open: ") + SDL_GetError());
+            error_ = std::string("cannot open: ") + SDL_GetError();
             return;
         }
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
-            log::error(std::string("window: no renderer: ") + SDL_GetError());
+            error_ = std::string("no renderer: ") + SDL_GetError();
             return;
         }
         SDL_RendererInfo info{};
@@ -116,6 +117,7 @@ class Window {
     }
 
     bool ok() const { return backend_ != nullptr; }
+    const std::string& error() const { return error_; }
 
     int run() {
         engine_.onFrameStart = [this] { pollEvents(); };
@@ -282,6 +284,7 @@ class Window {
     SDL_Rect game_{0, 0, 0, 0};  // the play area, in drawable pixels
     Vec2 lastPointer_;
     bool pointerHeld_ = false;
+    std::string error_;
     bool videoStarted_ = false, vsync_ = false, hidden_ = false, focused_ = true;
 };
 
@@ -289,7 +292,11 @@ class Window {
 
 int runWindow(Engine& engine, const WindowOptions& options) {
     Window window(engine, options);
-    if (!window.ok()) return 1;
+    if (!window.ok()) {
+        // Said on the console even when the game keeps its log quiet: nothing else shows.
+        std::cerr << "inkguard: no window: " << window.error() << "\n";
+        return 1;
+    }
     return window.run();
 }
 
