@@ -277,6 +277,27 @@ TEST_F(GameFlowTest, LossDropsIqCountsAndReplaysTheSameLevel) {
     EXPECT_FALSE(resultPanelShown());
 }
 
+TEST_F(GameFlowTest, LossJingleFollowsWhetherTheDrawnBodyStruck) {
+    struct Case {
+        bool emoji;
+        const char* jingle;
+    } cases[] = {{false, "Audio/jingle_lose"}, {true, "Audio/jingle_lose_hazard"}};
+    oneLevelEverywhere(3, {{"indexSoundFinishToLose", 0}, {"indexSoundFinishToLose2", 1}});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.jingle);
+        ASSERT_TRUE(startLevel(0));
+        ASSERT_TRUE(runUntilPlay());
+        game().EndDrawFunc();
+        DataParam::playSoundEmojiForLose = c.emoji;  // as a protector struck by the stroke sets it
+        size_t before = clipsPlayed().size();
+        game().LoseFunc(c.emoji);
+        auto clips = clipsPlayed();
+        std::vector<std::string> now(clips.begin() + static_cast<long>(before), clips.end());
+        EXPECT_NE(std::find(now.begin(), now.end(), c.jingle), now.end());
+        EXPECT_NE(std::find(now.begin(), now.end(), "Audio/effect_lose"), now.end());
+    }
+}
+
 TEST_F(GameFlowTest, IqDropsByTenToFortyNineWithoutALowerBound) {
     oneLevelEverywhere(3);
     ASSERT_TRUE(startLevel(0));
