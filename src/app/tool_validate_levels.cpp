@@ -77,9 +77,11 @@ Check playOnce(int level, const std::string& what, PlayOptions o, bool expectWin
 }  // namespace
 
 ToolRunner addValidateLevelsTool(CLI::App& app) {
-    app.add_subcommand("validate-levels", "Play every catalogue level with its solution (resources/solutions/LevelN.json), which must win, "
+    auto solutionsDir = std::make_shared<std::string>(std::string(INKGUARD_RESOURCES_DIR) + "/solutions");
+    auto* cmd = app.add_subcommand("validate-levels", "Play every catalogue level with its solution (LevelN.json in the solutions folder), which must win, "
                       "and with a useless stroke, which must lose");
-    return [] {
+    cmd->add_option("--solutions", *solutionsDir, "Folder of the solution strokes")->capture_default_str();
+    return [solutionsDir] {
         std::string error;
         if (!prepareGame(error)) {
             std::cerr << "validate-levels: " << error << "\n";
@@ -98,7 +100,7 @@ ToolRunner addValidateLevelsTool(CLI::App& app) {
             std::cerr << "validate-levels: the level catalogue is empty\n";
             return 1;
         }
-        const std::string solutions = std::string(INKGUARD_RESOURCES_DIR) + "/solutions/";
+        const std::string solutions = *solutionsDir + "/";
         int failed = 0;
         for (int n = 1; n <= count; ++n) {
             const std::string file = solutions + "Level" + std::to_string(prefabs[n - 1]) + ".json";
