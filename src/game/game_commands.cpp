@@ -1,5 +1,7 @@
 // The player's commands on the gameplay screen and the result panel.
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 
 #include "analytics/event_controller.h"
 #include "data/data_param.h"
@@ -9,6 +11,7 @@
 #include "level/level_controller.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/registry.h"
 #include "ui/hand_tut.h"
 #include "ui/music_controller.h"
 
@@ -73,13 +76,23 @@ void rewardedCommand(GameController& game, Grant grant, const std::string& video
     EventController::FOLLOW_BUTTON_GAMEPLAY(videoName);
 }
 
+// A loading panel with its own loader loads the menu once shown; a plain one
+// leaves that to us.
+bool carriesLoader(const GameObject* panel) {
+    const ComponentType* loader = ComponentRegistry::instance().find("LoadingPanel");
+    if (!loader || !panel) return false;
+    for (const auto& c : panel->components())
+        if (std::type_index(typeid(*c)) == loader->typeId) return true;
+    return false;
+}
+
 // Shows the loading panel in front and leaves for the menu scene.
 void leaveToMenu(GameController& game) {
     if (game.loadingPanel) {
         game.loadingPanel->setActive(true);
         game.loadingPanel->setAsLastSibling();
     }
-    Engine::current().loadSceneAsync(menuScene());
+    if (!carriesLoader(game.loadingPanel.get())) Engine::current().loadSceneAsync(menuScene());
 }
 
 }  // namespace
