@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -247,11 +248,18 @@ std::optional<std::vector<StrokeSpec>> parseStrokes(const Json& doc, const std::
                 }
                 const Json& v = it.value();
                 double d = v.is_number() ? v.get<double>() : NAN;
-                bool ok = std::isfinite(d) && (key == "delay" ? d >= 0 : d > 0);
+                // Bounded so that a run always ends.
+                const bool isDelay = key == "delay";
+                bool ok = std::isfinite(d) && (isDelay ? d >= 0 && d <= StrokeSpec::kMaxDelay
+                                                       : d >= StrokeSpec::kMinSpeed && d <= StrokeSpec::kMaxSpeed);
                 if (!ok) {
-                    *error = where(source, i) + ": \"" + key + "\" must be a " +
-                             (key == "delay" ? "number of seconds, 0 or more" : "positive number of world units per second") +
-                             ", found " + v.dump();
+                    char range[96];
+                    if (isDelay)
+                        std::snprintf(range, sizeof range, "a number of seconds from 0 to %g", StrokeSpec::kMaxDelay);
+                    else
+                        std::snprintf(range, sizeof range, "a number of world units per second from %g to %g",
+                                      StrokeSpec::kMinSpeed, StrokeSpec::kMaxSpeed);
+                    *error = where(source, i) + ": \"" + key + "\" must be " + range + ", found " + v.dump();
                     return std::nullopt;
                 }
                 (key == "delay" ? spec.delay : spec.speed) = d;

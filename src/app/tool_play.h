@@ -18,6 +18,8 @@ namespace ink {
 // units per second. A single point is a tap.
 struct StrokeSpec {
     static constexpr double kDefaultSpeed = 6;
+    static constexpr double kMinSpeed = 0.1, kMaxSpeed = 1000;
+    static constexpr double kMaxDelay = 600;
     std::vector<Vec2> points;
     double delay = 0;
     double speed = kDefaultSpeed;

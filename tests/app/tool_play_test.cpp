@@ -46,9 +46,10 @@ TEST(StrokeFile, BadFilesSayWhereAndWhat) {
         {R"([[[0, "1"]]])", "stroke 1, point 1: expected [x, y]"},
         {R"([{"delay": 1}])", "s.json: stroke 1: missing \"points\""},
         {R"([{"points": [[0, 0]], "sped": 3}])", "stroke 1: unknown member \"sped\" (points, delay, speed)"},
-        {R"([{"points": [[0, 0]], "delay": -1}])", "stroke 1: \"delay\" must be a number of seconds, 0 or more"},
-        {R"([{"points": [[0, 0]], "speed": 0}])", "stroke 1: \"speed\" must be a positive number"},
-        {R"([{"points": [[0, 0]], "speed": "fast"}])", "stroke 1: \"speed\" must be a positive number"},
+        {R"([{"points": [[0, 0]], "delay": -1}])", "stroke 1: \"delay\" must be a number of seconds from 0 to 600"},
+        {R"([{"points": [[0, 0]], "delay": 1e9}])", "stroke 1: \"delay\" must be a number of seconds from 0 to 600"},
+        {R"([{"points": [[0, 0]], "speed": 0}])", "stroke 1: \"speed\" must be a number of world units per second from 0.1"},
+        {R"([{"points": [[0, 0]], "speed": "fast"}])", "stroke 1: \"speed\" must be a number of world units"},
     };
     for (const Case& c : cases) {
         std::string error;
