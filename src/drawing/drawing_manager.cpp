@@ -419,6 +419,9 @@ void DrawingManager::StarPrefab() {
     newVerticies.clear();
     newVerticies_.clear();
     newVerticies2.clear();
+    // DownFunc clears these too; a stroke begun by other code must not inherit the last one's.
+    centerOfMassCount = 0;
+    centerOfMass = {};
     directions_.clear();
     chunks_.clear();
     edgeGiven_ = false;
