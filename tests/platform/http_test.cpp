@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
+
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -63,6 +66,8 @@ class Running {
   public:
     explicit Running(Server& s) : server_(s), port_(s.bind_to_any_port("127.0.0.1")) {
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop before the listen loop runs is ignored and the join would never return.
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Running() {
         server_.stop();
