@@ -11,9 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
