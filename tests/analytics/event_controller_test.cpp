@@ -1,7 +1,6 @@
 #include "analytics/event_controller.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "platform/platform_components.h"
 #include "platform/remote_config_kit.h"
 #include "platform/settings.h"
+#include "support/local_http_server.h"
 
 namespace ink {
 namespace {
@@ -155,39 +155,6 @@ TEST_F(AnalyticsTest, BeforeTheKitIsReadyOnlyAttributionEventsGoOut) {
     EXPECT_EQ(journal(), expected);
 }
 
-// Serves /config with a status and body the test chooses.
-class ConfigServer {
-public:
-    ConfigServer() {
-        server_.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            res.status = status_;
-            res.set_content(body_, "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
-    }
-    ~ConfigServer() {
-        server_.stop();
-        thread_.join();
-    }
-    void serve(std::string body, int status = 200) {
-        std::lock_guard lock(mutex_);
-        body_ = std::move(body);
-        status_ = status;
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/config"; }
-
-private:
-    httplib::Server server_;
-    std::mutex mutex_;
-    std::string body_ = "{}";
-    int status_ = 200;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 class RemoteConfigTest : public AnalyticsTest {
 protected:
     // Starts a controller with these defaults and runs frames until its fetch has been read.
@@ -237,7 +204,7 @@ TEST_F(RemoteConfigTest, DelayAndWarningSwitchAreConvertedAndBadDelaysKeepThePre
 }
 
 TEST_F(RemoteConfigTest, ValuesActivatedInAnEarlierRunApplyWhenTheServerLaterFails) {
-    ConfigServer server;
+    LocalHttpServer server("/config");
     server.serve(R"({"interstitial_delay": "12.5", "warning_internet": "1"})");
     Settings::set(EventController::kRemoteConfigUrlSetting, server.url());
     startController(defaults("30", "0"));

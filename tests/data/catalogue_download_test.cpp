@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <thread>
 
@@ -13,59 +11,12 @@
 #include "platform/json.h"
 #include "platform/platform_components.h"
 #include "platform/settings.h"
+#include "support/local_http_server.h"
 
 namespace ink {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Serves /level.json; while held, answers only once released.
-class LevelServer {
-public:
-    LevelServer() {
-        server_.Get("/level.json", [this](const httplib::Request&, httplib::Response& res) {
-            std::unique_lock lock(mutex_);
-            released_.wait(lock, [this] { return !held_; });
-            res.status = status_;
-            res.set_content(body_, "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
-    }
-    ~LevelServer() {
-        release();
-        server_.stop();
-        thread_.join();
-    }
-    void serve(std::string body, int status = 200) {
-        std::lock_guard lock(mutex_);
-        body_ = std::move(body);
-        status_ = status;
-    }
-    void hold() {
-        std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            held_ = false;
-        }
-        released_.notify_all();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/level.json"; }
-
-private:
-    httplib::Server server_;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool held_ = false;
-    std::string body_;
-    int status_ = 200;
-    int port_ = 0;
-    std::thread thread_;
-};
 
 constexpr const char* kShipped =
     R"({"version":"authored","info":[{"level":1,"prefab":1},{"level":2,"prefab":2},{"level":3,"prefab":3}]})";
@@ -139,7 +90,7 @@ TEST_F(CatalogueDownloadTest, DownloadIsUsedOnlyWhenItIsARealCatalogue) {
         {"a list", 200, R"([{"level":1,"prefab":2}])", false, kShippedVersion, shipped},
         {"deep nesting", 200, std::string(100000, '[') + std::string(100000, ']'), false, kShippedVersion, shipped},
     };
-    LevelServer server;
+    LocalHttpServer server("/level.json");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DataParam::ResetForNewRun();
@@ -167,7 +118,7 @@ TEST_F(CatalogueDownloadTest, OfflineRunPlaysTheShippedCopy) {
 }
 
 TEST_F(CatalogueDownloadTest, ListArrivingAfterTheLoadingScreenWaitsForTheNextRun) {
-    LevelServer server;
+    LocalHttpServer server("/level.json");
     server.serve(R"({"version":"late","info":[{"level":1,"prefab":5}]})");
     server.hold();
     Engine engine;

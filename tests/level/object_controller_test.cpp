@@ -4,15 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "game/game_components.h"
 #include "level/couple_obj.h"
+#include "level/level_object_fixture.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
 #include "platform/audio_backends.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 #include "platform/skeleton.h"
 #include "platform/skeleton_animation.h"
 #include "ui/music_controller.h"
@@ -33,15 +31,11 @@ class CountingObject : public ObjectController {
     }
 };
 
-class ObjectControllerTest : public ::testing::Test {
+class ObjectControllerTest : public LevelObjectTest {
   protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(ProjectSettings::instance().load(
-            std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json", &error))
-            << error;
-        registerPlatformComponents();
-        registerGameComponents();
+        LevelObjectTest::SetUp();
+        if (HasFatalFailure()) return;
         if (!ComponentRegistry::instance().find("TestCountingObject"))
             ComponentRegistry::instance().add<CountingObject>("TestCountingObject");
         CountingObject::activations = 0;
@@ -66,8 +60,6 @@ class ObjectControllerTest : public ::testing::Test {
         oc->massWhenActive = 3;
         return oc;
     }
-
-    Engine engine;
 };
 
 // What one activation leaves behind.

@@ -5,17 +5,15 @@
 #include <vector>
 
 #include "data/data_param.h"
-#include "game/game_components.h"
 #include "game/game_controller.h"
 #include "game/gameplay_fixture.h"
 #include "level/couple_obj.h"
 #include "level/level_controller.h"
+#include "level/level_object_fixture.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 #include "platform/skeleton_animation.h"
 
 namespace ink {
@@ -34,15 +32,11 @@ class StoppableHazard : public ObjectController {
 
 // A level in PLAY with one protector from the shipped template, a game controller
 // that never starts (so it loads no level of its own) and hazards made on demand.
-class ProtectorTest : public ::testing::Test {
+class ProtectorTest : public LevelObjectTest {
   protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(ProjectSettings::instance().load(
-            std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json", &error))
-            << error;
-        registerPlatformComponents();
-        registerGameComponents();
+        LevelObjectTest::SetUp();
+        if (HasFatalFailure()) return;
         DataParam::countLoseLevel = 0;
         DataParam::playSoundEmojiForLose = false;
 
@@ -92,7 +86,6 @@ class ProtectorTest : public ::testing::Test {
     std::string heroAnimation() { return hero->sa->currentAnimationName(); }
     int losses() const { return DataParam::countLoseLevel; }
 
-    Engine engine;
     std::unique_ptr<GameObject> gameHolder;
     GameController* game = nullptr;
     LevelController* level = nullptr;

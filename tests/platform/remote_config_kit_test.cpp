@@ -1,7 +1,6 @@
 #include "platform/remote_config_kit.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "platform/json.h"
+#include "support/local_http_server.h"
 
 namespace ink {
 namespace {
@@ -27,41 +27,6 @@ struct TempDir {
         fs::remove_all(path, ec);
     }
     std::string str() const { return path.string(); }
-};
-
-// Serves /config with whatever status and body the test sets.
-class ConfigServer {
-  public:
-    ConfigServer() {
-        server_.Get("/config", [this](const httplib::Request&, httplib::Response& res) {
-            ++hits;
-            std::lock_guard lock(mutex_);
-            res.status = status_;
-            res.set_content(body_, "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::yield();
-    }
-    ~ConfigServer() {
-        server_.stop();
-        thread_.join();
-    }
-    void serve(std::string body, int status = 200) {
-        std::lock_guard lock(mutex_);
-        body_ = std::move(body);
-        status_ = status;
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/config"; }
-    std::atomic<int> hits{0};
-
-  private:
-    httplib::Server server_;
-    std::mutex mutex_;
-    std::string body_ = "{}";
-    int status_ = 200;
-    int port_ = 0;
-    std::thread thread_;
 };
 
 // Guards against a hang only; nothing here measures time.
@@ -146,7 +111,7 @@ TEST(RemoteConfigKit, DefaultsAnswerUntilValuesAreActivated) {
 }
 
 TEST(RemoteConfigKit, FetchedValuesShowOnlyAfterActivateAndSurviveANewKit) {
-    ConfigServer server;
+    LocalHttpServer server("/config");
     server.serve(R"({"delay": 45, "warn": "0", "unused": true})");
     TempDir data;
     {
@@ -174,7 +139,7 @@ TEST(RemoteConfigKit, FetchedValuesShowOnlyAfterActivateAndSurviveANewKit) {
 }
 
 TEST(RemoteConfigKit, FetchAndActivateUsesAFreshFetchWithoutAskingAgain) {
-    ConfigServer server;
+    LocalHttpServer server("/config");
     server.serve(R"({"delay": "12.5"})");
     TempDir data;
     RemoteConfigKit kit(data.str());
@@ -207,7 +172,7 @@ TEST(RemoteConfigKit, AFailedOrHostileFetchKeepsThePreviousValues) {
         {R"({"delay": 1})", 500, FetchFailure::Error},
         {R"({"delay": 1})", 429, FetchFailure::Throttled},
     };
-    ConfigServer server;
+    LocalHttpServer server("/config");
     TempDir data;
     {
         RemoteConfigKit kit(data.str());
