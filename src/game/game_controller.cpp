@@ -174,7 +174,14 @@ void GameController::start() {
     if (!levelController || !dataController) return;
 
     SaveData& save = dataController->saveData;
-    DataParam::countTimeResult = levelController->timeCountResult;
+    int seconds = levelController->timeCountResult;
+    if (seconds < 1) {
+        // The countdown ends only on reaching 0: started at 0 or below it would never end.
+        log::error(DataParam::createLevel.templatePath(save.currentLevel) + ": timeCountResult " +
+                   std::to_string(seconds) + " is below 1; the countdown runs 1 s");
+        seconds = 1;
+    }
+    DataParam::countTimeResult = seconds;
     SetCanvas();
 
     // The hint path's points, in order, are the hand's route.

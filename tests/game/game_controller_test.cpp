@@ -8,6 +8,7 @@
 
 #include "analytics/event_controller.h"
 #include "game/gameplay_fixture.h"
+#include "platform/log.h"
 #include "platform/ui_button.h"
 #include "platform/ui_image.h"
 #include "platform/ui_rect_transform.h"
@@ -100,6 +101,28 @@ TEST_F(GameFlowTest, CountdownRunsThreeSecondsOfPhysicsAfterTheStroke) {
     EXPECT_EQ(game().state, STATE::RESULT);
     EXPECT_TRUE(game().win);
     EXPECT_FALSE(shown("Canvas/GamePlayPanel/Countdown"));
+}
+
+TEST_F(GameFlowTest, CountdownBelowOneSecondStillEndsTheAttempt) {
+    for (int seconds : {0, -2}) {
+        SCOPED_TRACE(seconds);
+        oneLevelEverywhere(3, {{"timeCountResult", seconds}});
+        ASSERT_TRUE(startLevel(0));
+        log::setEnabled(true);
+        log::clearCaptured();
+        log::setCapture(true);
+        frame();
+        log::setCapture(false);
+        log::setEnabled(false);
+        const auto& lines = log::captured();
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("Level/Level1: timeCountResult") != std::string::npos;
+        }));
+        ASSERT_TRUE(runUntilPlay());
+        game().EndDrawFunc();
+        EXPECT_EQ(countdownText(), "1");
+        EXPECT_EQ(stepsToResult(), 50);
+    }
 }
 
 TEST_F(GameFlowTest, AnIntroHoldsTheLevelPastTheOpeningAnimation) {
