@@ -103,7 +103,8 @@ void ResultPanel::describe(ComponentFields& f) {
     f.method("BtnNext", &ResultPanel::BtnNext)
         .method("BtnReplay", &ResultPanel::BtnReplay)
         .method("BtnSelectLevel", &ResultPanel::BtnSelectLevel)
-        .method("BtnSkip", &ResultPanel::BtnSkip);
+        .method("BtnSkip", &ResultPanel::BtnSkip)
+        .method("LoadMoreGame", &ResultPanel::LoadMoreGame);
 }
 
 void ResultPanel::OpenMe() {
@@ -144,6 +145,11 @@ void ResultPanel::BtnSelectLevel() {
 
 void ResultPanel::BtnSkip(std::string name) {
     if (gameController) gameController->BtnSkip(std::move(name));
+}
+
+void ResultPanel::LoadMoreGame() {
+    // The badge shows the list's first game; this build has no more-games list, so it stays hidden.
+    if (moreGameObj) moreGameObj->setActive(false);
 }
 
 }  // namespace ink

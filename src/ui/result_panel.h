@@ -58,6 +58,8 @@ public:
     void BtnReplay();
     void BtnSelectLevel();
     void BtnSkip(std::string name);
+    // The single more-games badge; for the panel's animations and controls.
+    void LoadMoreGame();
 };
 
 }  // namespace ink
