@@ -43,7 +43,7 @@ std::optional<CreateLevel> CreateLevel::fromJson(const Json& j, std::string* why
         if (e.contains("level") && !inRange(e["level"])) return fail(where + ".level: out of range");
         InfoCreateLevel entry;
         entry.prefab = e["prefab"].get<int>();
-        entry.level = e.contains("level") ? e["level"].get<int>() : static_cast<int>(i) + 1;
+        if (e.contains("level")) entry.level = e["level"].get<int>();
         catalogue.info.push_back(entry);
     }
     return catalogue;

@@ -1,5 +1,6 @@
 #include "data/data_param.h"
 
+#include "platform/device.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 
@@ -57,7 +58,7 @@ void DataParam::ReadFromLocal() {
             log::error("TextAsset/Level: " + why);
         }
     }
-    createLevel.version = std::string("ver") + INKGUARD_VERSION;
+    createLevel.version = "ver" + Device::version();
     loadDoneLevel = true;
     log::error("=======Load info level from local");
 }
