@@ -170,7 +170,7 @@ void EventController::FetchComplete(const KitTask& fetchTask) {
         case FetchStatus::NoFetchYet:
             break;
     }
-    if (!v0) return;
+    if (status == FetchStatus::Success && !v0) return;
     switch (fetchTask.state()) {
         case TaskState::Cancelled:
             log::error("======= fetch cancel");
@@ -179,9 +179,10 @@ void EventController::FetchComplete(const KitTask& fetchTask) {
             log::error("======= fetch fault");
             break;
         default:
-            log::error("======= fetch complete:" + *v0);
+            if (v0) log::error("======= fetch complete:" + *v0);
             break;
     }
+    if (!v0) return;
     std::optional<double> delay = RemoteValue{*v0}.asNumber();
     if (!delay || std::fabs(*delay) > std::numeric_limits<float>::max()) {
         log::error("remote value \"" + remoteDefault[0].key + "\" = \"" + *v0 +
