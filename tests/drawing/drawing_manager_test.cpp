@@ -208,6 +208,34 @@ TEST_F(DrawingTest, CutAfterCollisionStopsTheColliderAndCutsTheLineBack) {
     EXPECT_NEAR(manager->pathLineRenderer->getPosition(5).x, 1.25f, 1e-5f);
 }
 
+// With the pointer solid, a wall in the way holds the stroke at its face; with
+// no overlap handling the stroke runs straight through.
+TEST_F(DrawingTest, FollowTheEdgeKeepsTheStrokeOutOfSolidObjects) {
+    GameObject* wall = scene().createObject("Wall");
+    wall->setPosition({0, 0, 0});
+    wall->addComponent<BoxCollider2D>()->setSize({0.6f, 3});
+    std::vector<Vec2> across;
+    for (int i = 0; i <= 24; ++i) across.push_back({-2 + 0.1667f * static_cast<float>(i), 0});
+
+    struct Case {
+        DrawingManager::overlapHandlingChoices mode;
+        bool entersWall;
+    };
+    float y = 0;
+    for (Case c : {Case{DrawingManager::overlapHandlingChoices::Follow_The_Edge, false},
+                   Case{DrawingManager::overlapHandlingChoices::None, true}}) {
+        manager->overlapHandling = c.mode;
+        std::vector<Vec2> path = across;
+        for (Vec2& p : path) p.y = y;
+        followedStroke(path, 2);
+        bool inside = false;
+        for (Vec2 p : manager->newVerticies_) inside = inside || std::fabs(p.x) < 0.25f;
+        EXPECT_EQ(inside, c.entersWall) << static_cast<int>(c.mode);
+        EXPECT_TRUE(manager->collider->isTrigger()) << "the pointer lets go again when the stroke ends";
+        y -= 1;
+    }
+}
+
 TEST_F(DrawingTest, EdgeModeChainsTheSamplesAndEndsAtTheLastOne) {
     manager->colliderType = DrawingManager::ColliderTypeChoices::Edge_Collider;
     manager->verticesDistance = 0.1f;
