@@ -454,6 +454,18 @@ TEST_F(GameFlowTest, ACatalogueOfOnlyUnusableTemplatesStopsSkipping) {
     EXPECT_EQ(game().state, STATE::BEGIN);
 }
 
+TEST_F(GameFlowTest, VibrationFollowsTheSwitch) {
+    oneLevelEverywhere(3);
+    for (bool off : {false, true}) {
+        SCOPED_TRACE(off ? "off" : "on");
+        ASSERT_TRUE(startLevel(0, [&](SaveData& s) { s.offvibra = off; }));
+        frame();
+        Haptics::resetPulseCount();
+        game().Vibrate();
+        EXPECT_EQ(Haptics::pulseCount(), off ? 0 : 1);
+    }
+}
+
 TEST_F(GameFlowTest, WinJinglePlaysOncePerAttempt) {
     oneLevelEverywhere(3, {{"indexSoundFinishToWin", 0}});
     auto winJingles = [&] {
