@@ -378,5 +378,33 @@ TEST_F(DrawingTest, LongSharpAndSelfCrossingStrokesMakeSaneBodies) {
     for (int i = 0; i < number; ++i) EXPECT_GT(strokeObject(i)->getComponent<Rigidbody2D>()->worldCenterOfMass().y, -4.1f);
 }
 
+// A stroke drawn straight through resting crates becomes solid inside them: they
+// are eased apart, never shot away.
+TEST_F(DrawingTest, AStrokeFinishedThroughRestingBodiesEasesThemApart) {
+    manager->overlapHandling = DrawingManager::overlapHandlingChoices::None;
+    GameObject* floor = scene().createObject("Floor");
+    floor->setPosition({0, -3.5f, 0});
+    floor->addComponent<BoxCollider2D>()->setSize({30, 1});
+    std::vector<Rigidbody2D*> crates;
+    for (int i = 0; i < 3; ++i) {
+        GameObject* b = scene().createObject("Crate");
+        b->setPosition({-1.0f + static_cast<float>(i), -2.5f, 0});
+        b->addComponent<BoxCollider2D>()->setSize({0.8f, 0.8f});
+        crates.push_back(b->addComponent<Rigidbody2D>());
+    }
+    runFor(1);
+    std::vector<Vec2> path;
+    for (int i = 0; i <= 30; ++i)
+        path.push_back({-2 + 0.14f * static_cast<float>(i), -2.5f + 0.3f * std::sin(static_cast<float>(i) * 0.7f)});
+    stroke(path);
+    float fastest = 0;
+    for (int k = 0; k < 120; ++k) {
+        frame();
+        for (auto* rb : crates) fastest = std::max(fastest, length(rb->velocity()));
+        fastest = std::max(fastest, length(manager->pathRigidbody->velocity()));
+    }
+    EXPECT_LT(fastest, 3.0f);
+}
+
 }  // namespace
 }  // namespace ink::drawtest
