@@ -169,6 +169,7 @@ void GameController::SelectLvFunc() {
     if (shown(loadingPanel) || state == STATE::BEGIN) return;
     clickSound();
     MenuController::showSelectLevel = true;
+    leaveToMenu(*this);
     if (auto* m = music()) {
         m->PlaySoundBG(true, 0);
         m->StopAllSound();
@@ -176,7 +177,6 @@ void GameController::SelectLvFunc() {
     EventController::FOLLOW_BUTTON_GAMEPLAY("selectlevel");
     DataParam::canNotDraw = true;
     DataParam::IQ = 200;
-    leaveToMenu(*this);
 }
 
 void GameController::BtnBackSelectLV() {
@@ -188,13 +188,13 @@ void GameController::BtnHome() {
     if (shown(loadingPanel) || state != STATE::PLAY || !levelController) return;
     clickSound();
     MenuController::showSelectLevel = false;
+    leaveToMenu(*this);
     if (auto* m = music()) {
         m->PlaySoundBG(true, 0);
         m->StopAllSound();
     }
     DataParam::canNotDraw = true;
     DataParam::IQ = 200;
-    leaveToMenu(*this);
 }
 
 void GameController::BtnHelp() {

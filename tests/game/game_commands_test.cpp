@@ -400,6 +400,43 @@ TEST_F(CommandsInSceneTest, ResultNextAndScreenSkipCarryOnAndWrap) {
     EXPECT_EQ(save().hightestLevel, 3);
 }
 
+// Pressed while playing, each command clicks once and reports its own button; home
+// reports none.
+TEST_F(CommandsInSceneTest, EachCommandClicksOnceAndReportsItsButton) {
+    struct Case {
+        const char* what;
+        std::function<void(GameController&)> run;
+        std::vector<std::string> reported;
+    };
+    const Case cases[] = {
+        {"replay", [](GameController& g) { g.BtnReplay(); }, {"replaylevel_click"}},
+        {"next", [](GameController& g) { g.BtnNext(); }, {"nextlevel_click"}},
+        {"hint", [](GameController& g) { g.BtnHint(); }, {"hintlevel_click"}},
+        {"skip", [](GameController& g) { g.BtnSkip("skip_level"); }, {"skip_levellevel_click"}},
+        {"level select", [](GameController& g) { g.BtnBackSelectLV(); }, {"selectlevellevel_click"}},
+        {"home", [](GameController& g) { g.BtnHome(); }, {}},
+        {"help", [](GameController& g) { g.BtnHelp(); }, {"btn_helplevel_click"}},
+        {"remove ads", [](GameController& g) { g.BtnRemoveAds(); }, {"gameplay_removeads_clicklevel_click"}},
+    };
+    DataParam::LoadInfoLevel();
+    auto clicks = [this] {
+        const auto clips = clipsPlayed();
+        return std::count(clips.begin(), clips.end(), "Audio/click");
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(startLevel(3)) << c.what;
+        ASSERT_TRUE(runUntilPlay()) << c.what;
+        const auto clicksBefore = clicks();
+        events.events.clear();
+        c.run(game());
+        EXPECT_EQ(clicks(), clicksBefore + 1) << c.what;
+        std::vector<std::string> reported;
+        for (const auto& e : eventsNamed("game_play"))
+            for (const auto& [k, v] : e.params) reported.push_back(v);
+        EXPECT_EQ(reported, c.reported) << c.what;
+    }
+}
+
 TEST_F(CommandsInSceneTest, WatchingHelpOfflineOpensTheWarningAndClicks) {
     DataParam::LoadInfoLevel();
     ASSERT_TRUE(startLevel(3));
