@@ -1,7 +1,6 @@
 #include "ui/hand_tut.h"
 
 #include "game/game_controller.h"
-#include "platform/clip_animation.h"
 #include "platform/skeleton_animation.h"
 #include "platform/time.h"
 #include "ui/music_controller.h"
@@ -49,8 +48,7 @@ void HandTut::fixedUpdate() {
 void HandTut::SetPosHand(const std::vector<Ref<GameObject>>& list) {
     currentpoint = 0;
     posHand = list;
-    if (!posHand.empty() && posHand[0])
-        gameObject()->setPosition(Vec3(posHand[0]->position().xy(), gameObject()->position().z));
+    if (!posHand.empty() && posHand[0]) gameObject()->setPosition(posHand[0]->position());
 }
 
 void HandTut::AcitveMe() { gameObject()->setActive(true); }
@@ -70,8 +68,6 @@ void HelpPanel::describe(ComponentFields& f) {
 void HelpPanel::OpenMe() {
     PopUpProperties::OpenMe();
     if (sa) sa->setAnimation(0, "animation", true);
-    // Each opening eases in again.
-    if (auto* clip = getComponent<ClipAnimator>(); clip && clip->hasState("PopUpOn")) clip->play("PopUpOn", 0);
 }
 
 void HelpPanel::CloseMe() {
