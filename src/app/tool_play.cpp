@@ -302,15 +302,26 @@ bool prepareGame(std::string& error) {
 
 int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
     if (!prepareGame(error)) return 1;
-    std::unique_ptr<TempFolder> temp;
-    if (o.dataDir.empty()) {
-        temp = std::make_unique<TempFolder>();
-        if (temp->path.empty()) {
-            error = "cannot create a temporary data folder";
-            return 1;
+    // The run plays on a copy of the given folder: loading a record may write to the
+    // store (an unreadable one is set aside), and the player's files stay untouched.
+    std::error_code ec;
+    if (!o.dataDir.empty() && !std::filesystem::is_directory(o.dataDir, ec)) {
+        error = "--data-dir: \"" + o.dataDir + "\" is not a folder";
+        return 2;
+    }
+    TempFolder temp;
+    if (temp.path.empty()) {
+        error = "cannot create a temporary data folder";
+        return 1;
+    }
+    if (!o.dataDir.empty()) {
+        std::filesystem::copy(o.dataDir, temp.path, std::filesystem::copy_options::recursive, ec);
+        if (ec) {
+            error = "--data-dir: cannot read \"" + o.dataDir + "\": " + ec.message();
+            return 2;
         }
     }
-    setDataFolder(temp ? temp->path : o.dataDir);
+    setDataFolder(temp.path);
     KitRecording kits;
 
     Engine engine;
@@ -468,7 +479,8 @@ ToolRunner addPlayTool(CLI::App& app) {
                     "JSON file of the strokes to draw: a list of strokes, each a list of [x, y] world points "
                     "or {\"points\": [...], \"delay\": seconds, \"speed\": units per second}")
         ->required();
-    cmd->add_option("--data-dir", args->dataDir, "Data folder whose record the run starts from, never writing it (default: a fresh temporary one)");
+    cmd->add_option("--data-dir", args->dataDir,
+                    "Data folder whose record the run starts from; the run plays on a copy (default: a fresh one)");
     cmd->add_option("--settings", args->settingsFile, "Settings file over the authored values");
     cmd->add_option("--screenshot", args->screenshot, "Write the frame of the result as a PNG");
     return [args, root] {
@@ -481,6 +493,15 @@ ToolRunner addPlayTool(CLI::App& app) {
             if (auto* global = root->get_option_no_throw("--data-dir"); global && global->count() > 0)
                 o.dataDir = global->as<std::string>();
         o.screenshot = args->screenshot;
+        // Found out before the run rather than after it.
+        if (!o.screenshot.empty()) {
+            const std::filesystem::path folder = std::filesystem::absolute(o.screenshot).parent_path();
+            std::error_code ec;
+            if (!std::filesystem::is_directory(folder, ec)) {
+                std::cerr << "play: --screenshot: the folder \"" << folder.string() << "\" does not exist\n";
+                return 2;
+            }
+        }
         auto strokes = readStrokeFile(args->strokeFile, &error);
         if (!strokes) {
             std::cerr << "play: " << error << "\n";

@@ -36,7 +36,7 @@ struct PlayOptions {
     std::vector<StrokeSpec> strokes;
     // When set, gives the strokes once the level is drawable (they may depend on the level).
     std::function<std::vector<StrokeSpec>()> strokesAtPlay;
-    std::string dataDir;     // empty: a fresh folder of its own, removed afterwards
+    std::string dataDir;     // the record to start from, played on a copy; empty: a fresh folder
     std::string screenshot;  // PNG of the frame at which the result was seen
     int width = 540, height = 960;
 };

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "app/tool_play.h"
+#include "data/data_param.h"
+#include "platform/storage.h"
 
 namespace ink {
 namespace {
@@ -97,6 +100,9 @@ TEST(PlayTool, BadArgumentsAndStrokeFilesExitWithTwo) {
         {"play --level 1 --stroke " + broken, "broken.json"},
         {"play --level 0 --stroke " + fine, "level 0 is not in the catalogue"},
         {"play --level 100000 --stroke " + fine, "level 100000 is not in the catalogue"},
+        {"play --level 1 --stroke " + fine + " --data-dir " + (dir / "no-folder").string(), "is not a folder"},
+        {"play --level 1 --stroke " + fine + " --screenshot " + (dir / "no-folder" / "x.png").string(),
+         "does not exist"},
     };
     for (const Case& c : cases) {
         ToolRun r = runTool(c.args);
@@ -104,6 +110,7 @@ TEST(PlayTool, BadArgumentsAndStrokeFilesExitWithTwo) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n  said: " << r.err;
         EXPECT_TRUE(r.out.empty()) << c.args;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "no-folder")) << "a bad folder is not made";
     std::filesystem::remove_all(dir);
 }
 
@@ -119,6 +126,42 @@ TEST(PlayTool, PrintsOneJsonLineAndThePicture) {
     EXPECT_EQ((*line)["result"], "win");
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
     std::filesystem::remove(png);
+}
+
+// The given record is where the run starts, and the run never writes it, not even
+// where loading sets an unreadable record aside.
+TEST(PlayTool, LeavesTheGivenDataFolderAsItWas) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("inkguard-play-record-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        KeyValueStore store((dir / "inkguard.sqlite").string());
+        ASSERT_TRUE(store.ok()) << store.error();
+        store.set(DataParam::SAVEDATA, "{not a record");
+        ASSERT_TRUE(store.save());
+    }
+    auto files = [&dir] {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(dir)) {
+            std::ifstream f(e.path(), std::ios::binary);
+            out[e.path().string()] = std::string(std::istreambuf_iterator<char>(f), {});
+        }
+        return out;
+    };
+    const auto before = files();
+
+    auto solution = readStrokeFile(std::string(INKGUARD_RESOURCES_DIR) + "/solutions/Level1.json", nullptr);
+    ASSERT_TRUE(solution);
+    PlayOptions o;
+    o.strokes = *solution;
+    o.dataDir = dir.string();
+    PlayOutcome out;
+    std::string error;
+    ASSERT_EQ(playLevel(o, out, error), 0) << error;
+    EXPECT_TRUE(out.win);
+    EXPECT_EQ(files(), before);
+    fs::remove_all(dir);
 }
 
 // Whole attempts at shipped levels through the real touch path.
