@@ -14,7 +14,7 @@
 namespace ink {
 
 class LevelObjectTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(ProjectSettings::instance().load(

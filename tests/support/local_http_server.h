@@ -14,7 +14,7 @@
 namespace ink {
 
 class LocalHttpServer {
-public:
+  public:
     explicit LocalHttpServer(std::string path, std::string body = "{}")
         : path_(std::move(path)), body_(std::move(body)) {
         server_.Get(path_, [this](const httplib::Request&, httplib::Response& res) {
@@ -56,7 +56,7 @@ public:
 
     std::atomic<int> hits{0};  // requests received, answered or held
 
-private:
+  private:
     httplib::Server server_;
     std::string path_;
     std::mutex mutex_;
