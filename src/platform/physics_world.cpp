@@ -258,6 +258,13 @@ void PhysicsWorldImpl::writeBack(Rigidbody2D& rb) {
 }
 
 void PhysicsWorldImpl::applyMass(Rigidbody2D& rb) {
+    // A body that is not dynamic and asks for no automatic values has no use for the
+    // sum yet: it waits until the body turns dynamic, so a kinematic shape growing a
+    // piece at a time (a stroke being drawn) does not pay for all its pieces each time.
+    if (rb.body_ && rb.bodyType_ != BodyType::Dynamic && !rb.useAutoMass_ && !rb.useAutoCenterOfMass_) {
+        rb.massDirty_ = true;
+        return;
+    }
     rb.massDirty_ = false;
     b2MassData sum;
     sum.mass = 0;
