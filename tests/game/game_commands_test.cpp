@@ -437,6 +437,27 @@ TEST_F(CommandsInSceneTest, EachCommandClicksOnceAndReportsItsButton) {
     }
 }
 
+// The stroke is finished already, so nothing hides the hint again before the next scene.
+TEST_F(CommandsInSceneTest, HintDuringTheCountdownStaysUntilTheSceneChanges) {
+    addLevel(1, gametest::levelTemplate());
+    useCatalogue({1, 1});
+    ASSERT_TRUE(startLevel(0));
+    ASSERT_TRUE(runUntilPlay());
+    game().EndDrawFunc();
+    frames(10);
+    Datacontroller::instance->anAds = true;
+    game().BtnHint();
+    GameObject* hand = game().handTut->gameObject();
+    GameObject* hint = game().levelController->allHint.get();
+    const int loads = sceneLoads();
+    ASSERT_TRUE(runUntil([&] { return game().state == GameController::STATE::RESULT; }, 8));
+    for (double t = 0; t < 3 && sceneLoads() == loads; t += kFrame) {
+        ASSERT_TRUE(hand->activeInHierarchy()) << "after " << t << " s of the result";
+        ASSERT_TRUE(hint->activeInHierarchy()) << "after " << t << " s of the result";
+        frame();
+    }
+}
+
 TEST_F(CommandsInSceneTest, WatchingHelpOfflineOpensTheWarningAndClicks) {
     DataParam::LoadInfoLevel();
     ASSERT_TRUE(startLevel(3));
