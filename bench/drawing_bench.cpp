@@ -112,10 +112,19 @@ std::vector<Vec2> strokeShape(int kind, Vec2 at) {
     for (int i = 0; i < 20 + 10 * kind; ++i) {
         float t = static_cast<float>(i) * 0.12f;
         switch (kind) {
-            case 0: out.push_back(at + Vec2{t, 0}); break;
-            case 1: out.push_back(at + Vec2{std::cos(t * 0.8f), std::sin(t * 0.8f) + 1} * 0.8f); break;
-            case 2: out.push_back(at + Vec2{t * 0.5f, (i / 4) % 2 ? 0.3f : 0.0f} + Vec2{0, 0.05f * static_cast<float>(i % 4)}); break;
-            default: out.push_back(at + Vec2{0.7f * std::sin(t), 0.35f * std::sin(2 * t) + 0.4f}); break;
+            case 0:
+                out.push_back(at + Vec2{t, 0});
+                break;
+            case 1:
+                out.push_back(at + Vec2{std::cos(t * 0.8f), std::sin(t * 0.8f) + 1} * 0.8f);
+                break;
+            case 2:
+                out.push_back(at + Vec2{t * 0.5f, (i / 4) % 2 ? 0.3f : 0.0f} +
+                              Vec2{0, 0.05f * static_cast<float>(i % 4)});
+                break;
+            default:
+                out.push_back(at + Vec2{0.7f * std::sin(t), 0.35f * std::sin(2 * t) + 0.4f});
+                break;
         }
     }
     return out;

@@ -81,7 +81,9 @@ void TestCenterMass::describe(ComponentFields& f) {
     f.field("CenterOfMass", &TestCenterMass::CenterOfMass).field("rid", &TestCenterMass::rid);
 }
 
-void TestCenterMass::start() { rid = getComponent<Rigidbody2D>(); }
+void TestCenterMass::start() {
+    rid = getComponent<Rigidbody2D>();
+}
 
 void TestCenterMass::update() {
     if (!rid) return;

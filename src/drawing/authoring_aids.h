@@ -12,7 +12,7 @@ class Rigidbody2D;
 
 // A and D move the body sideways.
 class PlayerMovement : public Component {
-public:
+  public:
     float Speed = 5;
     float movex = 0;
 
@@ -22,13 +22,13 @@ public:
     void update() override;
     void fixedUpdate() override;
 
-private:
+  private:
     Ref<Rigidbody2D> body_;
 };
 
 // Centres the target's x and settles the view centre at fixedY, critically damped.
 class SmoothCamera : public Component {
-public:
+  public:
     float dampTime = 0.15f;
     Vec3 velocity;
     Ref<GameObject> target;
@@ -41,7 +41,7 @@ public:
 
 // Imposes CenterOfMass (local) on this object's body every frame and keeps it awake.
 class TestCenterMass : public Component {
-public:
+  public:
     Vec2 CenterOfMass;
     Ref<Rigidbody2D> rid;
     bool awake_ = false;  // whether the body was awake after the last frame

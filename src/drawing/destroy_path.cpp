@@ -15,7 +15,8 @@ void DestroyPath::describe(ComponentFields& f) {
 }
 
 void DestroyPath::start() {
-    if (GameObject* o = gameObject()->scene()->find("DrawingManager")) managerScript = o->getComponent<DrawingManager>();
+    if (GameObject* o = gameObject()->scene()->find("DrawingManager"))
+        managerScript = o->getComponent<DrawingManager>();
     if (!managerScript) return;
     destroyCounter = managerScript->lifeTime;
     isPermanent = managerScript->isPermanent;
@@ -24,7 +25,8 @@ void DestroyPath::start() {
 void DestroyPath::update() {
     Engine& engine = Engine::current();
     const Input& input = engine.input;
-    bool released = input.mouseButtonUp() || (input.touchCount() > 0 && input.getTouch(0).phase == TouchPhase::Ended);
+    bool released =
+        input.mouseButtonUp() || (input.touchCount() > 0 && input.getTouch(0).phase == TouchPhase::Ended);
     // Only the newest stroke starts its countdown at a release; older ones already run.
     if (released && gameObject()->name == "Drawing" + std::to_string(DrawingManager::cloneNumber - 1))
         canDestroy = true;

@@ -12,7 +12,7 @@ namespace ink {
 class DrawingManager;
 
 class DestroyPath : public Component {
-public:
+  public:
     bool fan = false;     // blown by a fan
     bool portal = false;  // carried through a portal
     bool isPermanent = false;

@@ -8,7 +8,9 @@
 namespace ink {
 
 void DrawObj::describe(ComponentFields& f) {
-    f.field("drawPoint", &DrawObj::drawPoint).field("line", &DrawObj::line).field("pointsList", &DrawObj::pointsList);
+    f.field("drawPoint", &DrawObj::drawPoint)
+        .field("line", &DrawObj::line)
+        .field("pointsList", &DrawObj::pointsList);
     f.method("Load", &DrawObj::Load);
 }
 

@@ -13,10 +13,10 @@ namespace ink {
 class LineRenderer;
 
 class DrawObj : public Component {
-public:
+  public:
     std::vector<Ref<GameObject>> drawPoint;  // the active marker children, in child order
     Ref<LineRenderer> line;
-    std::vector<Vec3> pointsList;            // distinct marker positions, the line's vertices
+    std::vector<Vec3> pointsList;  // distinct marker positions, the line's vertices
 
     static void describe(ComponentFields& f);  // registers the operation "Load"
 

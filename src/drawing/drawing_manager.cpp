@@ -29,10 +29,14 @@ constexpr float kPieceMinArea = 1e-5f;
 // Keeps the convexity checks of a merged piece short.
 constexpr size_t kMaxSegmentsPerPiece = 6;
 
-Vec2 unitAt(float angle) { return {std::cos(angle), std::sin(angle)}; }
+Vec2 unitAt(float angle) {
+    return {std::cos(angle), std::sin(angle)};
+}
 
 // The outline angle of point a when the stroke goes on to b.
-float outlineAngle(Vec2 a, Vec2 b) { return std::atan2(a.y - b.y, a.x - b.x) + std::numbers::pi_v<float> / 2; }
+float outlineAngle(Vec2 a, Vec2 b) {
+    return std::atan2(a.y - b.y, a.x - b.x) + std::numbers::pi_v<float> / 2;
+}
 
 // Box2D's collision assumes clearly convex pieces; one whose vertices barely turn
 // can come out of its hull step slightly dented and then miss contacts. Vertices
@@ -66,8 +70,12 @@ bool tidy(std::vector<Vec2>& piece) {
 
 }  // namespace
 
-std::span<const char* const> enumNames(DrawingManager::ColliderTypeChoices) { return kColliderTypeNames; }
-std::span<const char* const> enumNames(DrawingManager::overlapHandlingChoices) { return kOverlapNames; }
+std::span<const char* const> enumNames(DrawingManager::ColliderTypeChoices) {
+    return kColliderTypeNames;
+}
+std::span<const char* const> enumNames(DrawingManager::overlapHandlingChoices) {
+    return kOverlapNames;
+}
 
 void DrawingManager::describe(ComponentFields& f) {
     f.field("path", &DrawingManager::path)
@@ -101,7 +109,9 @@ void DrawingManager::describe(ComponentFields& f) {
     f.method("UpFunc", &DrawingManager::UpFunc);
 }
 
-PhysicsMaterial2D DrawingManager::material() const { return {friction, bounciness}; }
+PhysicsMaterial2D DrawingManager::material() const {
+    return {friction, bounciness};
+}
 
 // --- start-up and input --------------------------------------------------------
 
@@ -110,13 +120,15 @@ void DrawingManager::start() {
     if (onDraw >= 0) Physics2D::ignoreLayerCollision(onDraw, onDraw, true);
 
     if (GameObject* found = gameObject()->scene()->find("MousePointer", true)) mousePointer = found;
-    if (!mousePointer) log::error("DrawingManager: no object \"MousePointer\" in the scene; nothing can be drawn");
+    if (!mousePointer)
+        log::error("DrawingManager: no object \"MousePointer\" in the scene; nothing can be drawn");
     cloneNumber = 0;
 
     tagsCantdraw.clear();
     for (size_t from = 0;;) {
         size_t comma = tagCantDraw.find(',', from);
-        tagsCantdraw.push_back(tagCantDraw.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        tagsCantdraw.push_back(
+            tagCantDraw.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
         if (comma == std::string::npos) break;
         from = comma + 1;
     }
@@ -170,13 +182,18 @@ void DrawingManager::OnUpdate() {
     if (input.touchCount() < 1) return;
     touch = input.getTouch(0);
     switch (touch.phase) {
-        case TouchPhase::Began: DownFunc(); break;
+        case TouchPhase::Began:
+            DownFunc();
+            break;
         case TouchPhase::Moved:
             if (lenghLimit == 0 || lineLength < lenghLimit) DragFunc();
             break;
-        case TouchPhase::Ended: EndDrawing(); break;
+        case TouchPhase::Ended:
+            EndDrawing();
+            break;
         case TouchPhase::Stationary:
-        case TouchPhase::Canceled: break;
+        case TouchPhase::Canceled:
+            break;
     }
 }
 
@@ -277,8 +294,9 @@ Collider2D* DrawingManager::chunkCollider(size_t chunk) {
     while (chunks_.size() <= chunk) {
         Collider2D* c = nullptr;
         if (chunks_.empty()) {
-            c = colliderType == ColliderTypeChoices::Edge_Collider ? static_cast<Collider2D*>(pathEdgeCollider.get())
-                                                                   : static_cast<Collider2D*>(pathPolygonCollider.get());
+            c = colliderType == ColliderTypeChoices::Edge_Collider
+                    ? static_cast<Collider2D*>(pathEdgeCollider.get())
+                    : static_cast<Collider2D*>(pathPolygonCollider.get());
         }
         if (!c && clone) {
             if (colliderType == ColliderTypeChoices::Edge_Collider)
@@ -539,7 +557,8 @@ void DrawingManager::EndDrawing() {
     canDraw = true;
 
     if (!fixedPosition) {
-        if (clone && !DataParam::canNotDraw && GameController::instance) GameController::instance->EndDrawFunc();
+        if (clone && !DataParam::canNotDraw && GameController::instance)
+            GameController::instance->EndDrawFunc();
     } else if (pathRigidbody) {
         pathRigidbody->setBodyType(BodyType::Static);
     }

@@ -30,7 +30,7 @@ class Collider2D;
 struct PhysicsMaterial2D;
 
 class DrawingManager : public Component {
-public:
+  public:
     enum class ColliderTypeChoices : int { Polygon_Collider = 0, Edge_Collider = 1 };
     enum class overlapHandlingChoices : int { Follow_The_Edge = 0, Cut_After_Collision = 1, None = 2 };
 
@@ -58,7 +58,7 @@ public:
     bool canDraw = true;
     Color colorStart{0.08f, 0.09f, 0.16f, 1};
     Color colorEnd{0.08f, 0.09f, 0.16f, 1};
-    float friction = 0.4f;     // the stroke's physics material
+    float friction = 0.4f;  // the stroke's physics material
     float bounciness = 0;
     float widthStart = 0.12f;
     float widthEnd = 0.1f;
@@ -110,7 +110,7 @@ public:
 
     static constexpr int kSegmentsPerChunk = 16;
 
-private:
+  private:
     PhysicsMaterial2D material() const;
     // Colliders under `point` on layerMask, leaving out the pointer and the stroke being drawn.
     std::vector<Collider2D*> collidersUnder(Vec2 point) const;
@@ -120,8 +120,8 @@ private:
     float widthAt(size_t index, size_t count) const;
 
     bool stroking_ = false;
-    bool edgeGiven_ = false;         // the edge collider has had its first points
-    std::vector<Vec2> directions_;   // per collider point: the unit offset of its outline points
+    bool edgeGiven_ = false;        // the edge collider has had its first points
+    std::vector<Vec2> directions_;  // per collider point: the unit offset of its outline points
     std::vector<Ref<Collider2D>> chunks_;
 };
 

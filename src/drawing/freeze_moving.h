@@ -11,7 +11,7 @@ class Rigidbody2D;
 class DrawingManager;
 
 class FreezeMoving : public Component {
-public:
+  public:
     Ref<Rigidbody2D> rigiThis;
     Ref<DrawingManager> drawingManager;
     static inline bool freeze = false;

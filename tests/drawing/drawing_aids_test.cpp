@@ -67,7 +67,8 @@ TEST_F(DrawingTest, HintLineRunsThroughEachActiveMarkerOnce) {
         Vec2 at;
         bool active;
     };
-    const Marker markers[] = {{{0, 0}, true}, {{1, 0}, true}, {{0, 0}, true}, {{2, 2}, false}, {{1, 1}, true}};
+    const Marker markers[] = {
+        {{0, 0}, true}, {{1, 0}, true}, {{0, 0}, true}, {{2, 2}, false}, {{1, 1}, true}};
     for (const Marker& m : markers) {
         GameObject* o = scene().createObject("Point", hint);
         o->setLocalPosition({m.at.x, m.at.y, 0});

@@ -30,7 +30,8 @@ struct DrawDriver : Component {
     void update() override {
         if (!manager) return;
         if (pointerAt && manager->mousePointer) {
-            if (auto* body = manager->mousePointer->getComponent<Rigidbody2D>()) body->setPosition(*pointerAt);
+            if (auto* body = manager->mousePointer->getComponent<Rigidbody2D>())
+                body->setPosition(*pointerAt);
             manager->mousePointer->setPosition({pointerAt->x, pointerAt->y, 0});
         }
         manager->OnUpdate();
@@ -38,7 +39,7 @@ struct DrawDriver : Component {
 };
 
 class DrawingTest : public ::testing::Test {
-protected:
+  protected:
     DrawingTest() {
         EXPECT_TRUE(ProjectSettings::instance().load(INKGUARD_RESOURCES_DIR "/ProjectSettings.json"));
         registerPlatformComponents();

@@ -45,7 +45,7 @@ TEST_F(DrawingTest, SamplesAreTakenOnlyBeyondTheSpacingFromTheLastAcceptedOne) {
 TEST_F(DrawingTest, InkBudgetIsSharedByTheStrokesOfALevel) {
     manager->lenghLimit = 1.0f;
     manager->verticesDistance = 0.1f;
-    stroke(row(8, 0.3f));  // would be 2.1 long
+    stroke(row(8, 0.3f));                           // would be 2.1 long
     EXPECT_NEAR(manager->lineLength, 1.2f, 1e-5f);  // the budget is checked before a sample: one segment over
     ASSERT_TRUE(strokeObject(0));
 
@@ -83,7 +83,8 @@ TEST_P(ForbiddenTagTest, OnlyAnExactTagOfTheCommaSeparatedListBlocksTheTouch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ForbiddenTagTest,
-                         ::testing::Values(ForbiddenCase{"", "Untagged", false}, ForbiddenCase{"NoDraw", "NoDraw", true},
+                         ::testing::Values(ForbiddenCase{"", "Untagged", false},
+                                           ForbiddenCase{"NoDraw", "NoDraw", true},
                                            ForbiddenCase{"Ground,NoDraw", "NoDraw", true},
                                            ForbiddenCase{"Ground,NoDraw", "Ground", true},
                                            // the space belongs to the second tag, which then matches nothing
@@ -121,8 +122,8 @@ TEST_F(DrawingTest, OutlineOfAThreePointStrokeRunsRoundBothSides) {
 
 TEST_F(DrawingTest, MassFollowsLengthAndCentreOfMassWeighsSegmentsByLength) {
     // Three segments of 1 and six of 0.3: with precision 4 they count 5 and 2 times.
-    const std::vector<Vec2> line{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 0.3f}, {3, 0.6f}, {3, 0.9f}, {3, 1.2f}, {3, 1.5f},
-                                 {3, 1.8f}};
+    const std::vector<Vec2> line{{0, 0},    {1, 0},    {2, 0},    {3, 0},    {3, 0.3f},
+                                 {3, 0.6f}, {3, 0.9f}, {3, 1.2f}, {3, 1.5f}, {3, 1.8f}};
     struct Case {
         bool dynamicMass;
         float mass;
@@ -261,6 +262,24 @@ TEST_F(DrawingTest, EdgeModeChainsTheSamplesAndEndsAtTheLastOne) {
     EXPECT_FLOAT_EQ(manager->pathRigidbody->mass(), (1 + 41) * 0.5f);
 }
 
+TEST_F(DrawingTest, ACancelledTouchLeavesItsStrokeAndTheNextTouchStartsAnother) {
+    down({0, 1});
+    move({0.5f, 1});
+    touch(InputEvent::Kind::PointerCancel, {0.5f, 1}, true);
+    frame(3);
+    GameObject* first = strokeObject(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->getComponent<Rigidbody2D>()->bodyType(), BodyType::Kinematic);
+    EXPECT_FALSE(controller->acitveAll);
+
+    stroke({{0, -1}, {0.5f, -1}, {1, -1}});
+    EXPECT_EQ(strokeObject(0), first);
+    EXPECT_EQ(first->getComponent<Rigidbody2D>()->bodyType(), BodyType::Kinematic) << "left where it was";
+    ASSERT_TRUE(strokeObject(1));
+    EXPECT_EQ(strokeObject(1)->getComponent<Rigidbody2D>()->bodyType(), BodyType::Dynamic);
+    EXPECT_TRUE(controller->acitveAll);
+}
+
 TEST_F(DrawingTest, CombinedKeyMustBeHeldForDragsToDraw) {
     manager->useCombinedClick = true;
     manager->combinedKey = 'z';
@@ -375,7 +394,8 @@ TEST_F(DrawingTest, LongSharpAndSelfCrossingStrokesMakeSaneBodies) {
             ASSERT_LT(length(v), 25.0f) << "stroke " << i << " at frame " << step;
         }
     }
-    for (int i = 0; i < number; ++i) EXPECT_GT(strokeObject(i)->getComponent<Rigidbody2D>()->worldCenterOfMass().y, -4.1f);
+    for (int i = 0; i < number; ++i)
+        EXPECT_GT(strokeObject(i)->getComponent<Rigidbody2D>()->worldCenterOfMass().y, -4.1f);
 }
 
 // A stroke drawn straight through resting crates becomes solid inside them: they
@@ -395,7 +415,8 @@ TEST_F(DrawingTest, AStrokeFinishedThroughRestingBodiesEasesThemApart) {
     runFor(1);
     std::vector<Vec2> path;
     for (int i = 0; i <= 30; ++i)
-        path.push_back({-2 + 0.14f * static_cast<float>(i), -2.5f + 0.3f * std::sin(static_cast<float>(i) * 0.7f)});
+        path.push_back(
+            {-2 + 0.14f * static_cast<float>(i), -2.5f + 0.3f * std::sin(static_cast<float>(i) * 0.7f)});
     stroke(path);
     float fastest = 0;
     for (int k = 0; k < 120; ++k) {
