@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -42,10 +43,13 @@ struct Options {
 // Applies the global options every mode shares, tools included: where the player's
 // files live and the settings over authored values. False on a settings file the
 // player named that cannot be used.
-bool setUpRun(const Options& o) {
+// A tool run reads the player's own settings file only when pointed at a data folder,
+// so a developer's settings never change what the tools report.
+bool setUpRun(const Options& o, bool tool) {
     setDataFolder(o.dataDir.empty() ? defaultDataDir() : o.dataDir);
     std::string error;
-    if (!Settings::loadFromDataFolder(&error)) std::cerr << "inkguard: " << error << " (ignored)\n";
+    if ((!tool || !o.dataDir.empty()) && !Settings::loadFromDataFolder(&error))
+        std::cerr << "inkguard: " << error << " (ignored)\n";
     if (!o.settingsFile.empty() && !Settings::load(o.settingsFile, &error)) {
         std::cerr << "inkguard: --settings: " << error << "\n";
         return false;
@@ -178,10 +182,9 @@ int runApp(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
-    if (!setUpRun(o)) return 2;
-    int code = -1;
-    for (const auto& [command, run] : tools)
-        if (command->parsed()) code = run();
+    const auto chosen = std::find_if(tools.begin(), tools.end(), [](const auto& t) { return t.first->parsed(); });
+    if (!setUpRun(o, chosen != tools.end())) return 2;
+    int code = chosen != tools.end() ? chosen->second() : -1;
     if (code < 0) code = o.headless || !o.screenshot.empty() ? runHeadless(o) : runWindowed(o);
     shutDownSdl();
     return code;
