@@ -47,7 +47,7 @@ std::string where(const std::string& source, size_t stroke, long point = -1) {
     return s;
 }
 
-bool readPoints(const Json& list, const std::string& source, size_t index, StrokeSpec& out, std::string* error) {
+bool readPoints(const Json& list, const std::string& source, size_t index, RecordedStroke& out, std::string* error) {
     if (!list.is_array() || list.empty()) {
         *error = where(source, index) + ": expected a non-empty list of [x, y] points";
         return false;
@@ -154,7 +154,7 @@ Vec2 pointAlong(const std::vector<Vec2>& pts, double s) {
 // at the stroke's speed, and a release a frame after the last point is reached.
 class StrokeDriver {
 public:
-    explicit StrokeDriver(const std::vector<StrokeSpec>& strokes) : strokes_(strokes) {
+    explicit StrokeDriver(const std::vector<RecordedStroke>& strokes) : strokes_(strokes) {
         if (!strokes_.empty()) waitLeft_ = strokes_[0].delay;
     }
 
@@ -166,7 +166,7 @@ public:
     // Pushes this frame's events.
     Fed feed(Engine& engine) {
         if (done()) return Fed::Nothing;
-        const StrokeSpec& s = strokes_[index_];
+        const RecordedStroke& s = strokes_[index_];
         switch (stage_) {
             case Stage::Waiting:
                 waitLeft_ -= kFrameTime;
@@ -199,7 +199,7 @@ private:
         return cam ? cam->worldToScreenPoint(world, engine.screen) : world;
     }
 
-    const std::vector<StrokeSpec>& strokes_;
+    const std::vector<RecordedStroke>& strokes_;
     size_t index_ = 0;
     Stage stage_ = Stage::Waiting;
     double waitLeft_ = 0;
@@ -221,7 +221,7 @@ bool writeScreenshot(Engine& engine, const PlayOptions& o, std::string& error) {
 
 }  // namespace
 
-std::optional<std::vector<StrokeSpec>> parseStrokes(const Json& doc, const std::string& source, std::string* error) {
+std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const std::string& source, std::string* error) {
     std::string scratch;
     if (!error) error = &scratch;
     if (!doc.is_array()) {
@@ -232,12 +232,12 @@ std::optional<std::vector<StrokeSpec>> parseStrokes(const Json& doc, const std::
         *error = source + ": the list of strokes is empty";
         return std::nullopt;
     }
-    std::vector<StrokeSpec> out;
+    std::vector<RecordedStroke> out;
     for (size_t i = 0; i < doc.size(); ++i) {
         const Json& s = doc[i];
-        StrokeSpec spec;
+        RecordedStroke stroke;
         if (s.is_array()) {
-            if (!readPoints(s, source, i, spec, error)) return std::nullopt;
+            if (!readPoints(s, source, i, stroke, error)) return std::nullopt;
         } else if (s.is_object()) {
             for (auto it = s.begin(); it != s.end(); ++it) {
                 const std::string& key = it.key();
@@ -250,36 +250,36 @@ std::optional<std::vector<StrokeSpec>> parseStrokes(const Json& doc, const std::
                 double d = v.is_number() ? v.get<double>() : NAN;
                 // Bounded so that a run always ends.
                 const bool isDelay = key == "delay";
-                bool ok = std::isfinite(d) && (isDelay ? d >= 0 && d <= StrokeSpec::kMaxDelay
-                                                       : d >= StrokeSpec::kMinSpeed && d <= StrokeSpec::kMaxSpeed);
+                bool ok = std::isfinite(d) && (isDelay ? d >= 0 && d <= RecordedStroke::kMaxDelay
+                                                       : d >= RecordedStroke::kMinSpeed && d <= RecordedStroke::kMaxSpeed);
                 if (!ok) {
                     char range[96];
                     if (isDelay)
-                        std::snprintf(range, sizeof range, "a number of seconds from 0 to %g", StrokeSpec::kMaxDelay);
+                        std::snprintf(range, sizeof range, "a number of seconds from 0 to %g", RecordedStroke::kMaxDelay);
                     else
                         std::snprintf(range, sizeof range, "a number of world units per second from %g to %g",
-                                      StrokeSpec::kMinSpeed, StrokeSpec::kMaxSpeed);
+                                      RecordedStroke::kMinSpeed, RecordedStroke::kMaxSpeed);
                     *error = where(source, i) + ": \"" + key + "\" must be " + range + ", found " + v.dump();
                     return std::nullopt;
                 }
-                (key == "delay" ? spec.delay : spec.speed) = d;
+                (key == "delay" ? stroke.delay : stroke.speed) = d;
             }
             if (!s.contains("points")) {
                 *error = where(source, i) + ": missing \"points\"";
                 return std::nullopt;
             }
-            if (!readPoints(s["points"], source, i, spec, error)) return std::nullopt;
+            if (!readPoints(s["points"], source, i, stroke, error)) return std::nullopt;
         } else {
             *error = where(source, i) + ": expected a list of points or an object with \"points\", found " +
                      jsonTypeName(s);
             return std::nullopt;
         }
-        out.push_back(std::move(spec));
+        out.push_back(std::move(stroke));
     }
     return out;
 }
 
-std::optional<std::vector<StrokeSpec>> readStrokeFile(const std::string& path, std::string* error) {
+std::optional<std::vector<RecordedStroke>> readStrokeFile(const std::string& path, std::string* error) {
     JsonError jsonError;
     auto doc = readJsonFile(path, &jsonError);
     if (!doc) {
@@ -376,7 +376,7 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         }
     }
 
-    const std::vector<StrokeSpec> strokes = o.strokesAtPlay ? o.strokesAtPlay() : o.strokes;
+    const std::vector<RecordedStroke> strokes = o.strokesAtPlay ? o.strokesAtPlay() : o.strokes;
     if (strokes.empty()) {
         error = "no strokes to draw on level " + std::to_string(o.level);
         return 1;

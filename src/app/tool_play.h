@@ -16,7 +16,7 @@ namespace ink {
 // One stroke: world points, drawn after `delay` seconds (counted from the moment the
 // level becomes drawable, or from the end of the previous stroke) at `speed` world
 // units per second. A single point is a tap.
-struct StrokeSpec {
+struct RecordedStroke {
     static constexpr double kDefaultSpeed = 6;
     static constexpr double kMinSpeed = 0.1, kMaxSpeed = 1000;
     static constexpr double kMaxDelay = 600;
@@ -28,14 +28,14 @@ struct StrokeSpec {
 // A stroke file holds a list of strokes, each a list of [x, y] points or
 //   {"points": [[x, y], ...], "delay": 0.5, "speed": 8}
 // Errors name the file and the place: "f.json: stroke 2, point 3: ...".
-std::optional<std::vector<StrokeSpec>> parseStrokes(const Json& doc, const std::string& source, std::string* error);
-std::optional<std::vector<StrokeSpec>> readStrokeFile(const std::string& path, std::string* error);
+std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const std::string& source, std::string* error);
+std::optional<std::vector<RecordedStroke>> readStrokeFile(const std::string& path, std::string* error);
 
 struct PlayOptions {
     int level = 1;  // as the player counts, 1 = the first catalogue entry
-    std::vector<StrokeSpec> strokes;
+    std::vector<RecordedStroke> strokes;
     // When set, gives the strokes once the level is drawable (they may depend on the level).
-    std::function<std::vector<StrokeSpec>()> strokesAtPlay;
+    std::function<std::vector<RecordedStroke>()> strokesAtPlay;
     std::string dataDir;     // the record to start from, played on a copy; empty: a fresh folder
     std::string screenshot;  // PNG of the frame at which the result was seen
     int width = 540, height = 960;

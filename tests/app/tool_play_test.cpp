@@ -15,7 +15,7 @@
 namespace ink {
 namespace {
 
-std::optional<std::vector<StrokeSpec>> parse(const std::string& text, std::string* error) {
+std::optional<std::vector<RecordedStroke>> parse(const std::string& text, std::string* error) {
     auto doc = parseJson(text, "s.json");
     EXPECT_TRUE(doc) << text;
     return doc ? parseStrokes(*doc, "s.json", error) : std::nullopt;
@@ -28,7 +28,7 @@ TEST(StrokeFile, ReadsBothFormsWithTheirDefaults) {
     ASSERT_EQ(strokes->size(), 2u);
     EXPECT_EQ((*strokes)[0].points, (std::vector<Vec2>{{0, 0}, {1, 2.5f}}));
     EXPECT_EQ((*strokes)[0].delay, 0);
-    EXPECT_EQ((*strokes)[0].speed, StrokeSpec::kDefaultSpeed);
+    EXPECT_EQ((*strokes)[0].speed, RecordedStroke::kDefaultSpeed);
     EXPECT_EQ((*strokes)[1].points, (std::vector<Vec2>{{3, 4}}));  // one point: a tap
     EXPECT_EQ((*strokes)[1].delay, 0.5);
     EXPECT_EQ((*strokes)[1].speed, 12);
@@ -168,13 +168,13 @@ TEST(PlayTool, LeavesTheGivenDataFolderAsItWas) {
 TEST(PlayTool, PlaysLevelsToTheirResult) {
     auto solution = readStrokeFile(std::string(INKGUARD_RESOURCES_DIR) + "/solutions/Level1.json", nullptr);
     ASSERT_TRUE(solution);
-    const StrokeSpec onLeftProtector{{{-1.5f, -2.4f}, {-0.6f, -2.4f}}};
-    const StrokeSpec tap{{{0, 0}}};
-    const StrokeSpec outOfTheWay{{{2.0f, 4.5f}, {2.6f, 4.5f}}};
+    const RecordedStroke onLeftProtector{{{-1.5f, -2.4f}, {-0.6f, -2.4f}}};
+    const RecordedStroke tap{{{0, 0}}};
+    const RecordedStroke outOfTheWay{{{2.0f, 4.5f}, {2.6f, 4.5f}}};
     struct Case {
         const char* what;
         int level;
-        std::vector<StrokeSpec> strokes;
+        std::vector<RecordedStroke> strokes;
         bool win, killedByDraw;
         size_t keptStrokes;
     };
