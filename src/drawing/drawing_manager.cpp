@@ -15,6 +15,7 @@
 #include "platform/polygon_decomposition.h"
 #include "platform/project_settings.h"
 #include "platform/resources.h"
+#include "ui/music_controller.h"
 
 namespace ink {
 
@@ -28,6 +29,8 @@ constexpr float kPieceWeld = 0.004f;
 constexpr float kPieceMinArea = 1e-5f;
 // Keeps the convexity checks of a merged piece short.
 constexpr size_t kMaxSegmentsPerPiece = 6;
+// The pen falls silent once the finger has rested this long (real seconds).
+constexpr double kScratchLinger = 0.15;
 
 Vec2 unitAt(float angle) {
     return {std::cos(angle), std::sin(angle)};
@@ -84,8 +87,7 @@ void DrawingManager::describe(ComponentFields& f) {
         .field("layerMask", &DrawingManager::layerMask)
         .field("colorStart", &DrawingManager::colorStart)
         .field("colorEnd", &DrawingManager::colorEnd)
-        .field("friction", &DrawingManager::friction)
-        .field("bounciness", &DrawingManager::bounciness)
+        .field("material", &DrawingManager::material)
         .field("widthStart", &DrawingManager::widthStart)
         .field("widthEnd", &DrawingManager::widthEnd)
         .field("offsetX", &DrawingManager::offsetX)
@@ -107,10 +109,6 @@ void DrawingManager::describe(ComponentFields& f) {
         .field("useCombinedClick", &DrawingManager::useCombinedClick)
         .field("combinedKey", &DrawingManager::combinedKey);
     f.method("UpFunc", &DrawingManager::UpFunc);
-}
-
-PhysicsMaterial2D DrawingManager::material() const {
-    return {friction, bounciness};
 }
 
 // --- start-up and input --------------------------------------------------------
@@ -150,6 +148,17 @@ void DrawingManager::start() {
     }
 }
 
+void DrawingManager::onDestroy() {
+    scratch(false);
+}
+
+void DrawingManager::scratch(bool on) {
+    if (on) lastGrowth_ = Engine::current().time.realtimeSinceStartup;
+    if (!on && !scratching_) return;
+    scratching_ = on;
+    if (MusicController::instance) MusicController::instance->SoundDrawing(on);
+}
+
 std::vector<Collider2D*> DrawingManager::collidersUnder(Vec2 point) const {
     std::vector<Collider2D*> found = Physics2D::overlapPointAll(point, layerMask);
     // The pointer and the stroke it is drawing always lie under the pointer; they never count.
@@ -179,6 +188,8 @@ void DrawingManager::OnUpdate() {
         mouseRay = under.empty() ? nullptr : under.front();
     }
 
+    if (scratching_ && engine.time.realtimeSinceStartup - lastGrowth_ > kScratchLinger) scratch(false);
+
     if (input.touchCount() < 1) return;
     touch = input.getTouch(0);
     switch (touch.phase) {
@@ -191,8 +202,10 @@ void DrawingManager::OnUpdate() {
         case TouchPhase::Ended:
             EndDrawing();
             break;
-        case TouchPhase::Stationary:
         case TouchPhase::Canceled:
+            scratch(false);
+            break;
+        case TouchPhase::Stationary:
             break;
     }
 }
@@ -249,6 +262,7 @@ void DrawingManager::DrawVisibleLine() {
         pathLineRenderer->setPosition(posCount, {local.x, local.y, p.z});
     }
     newVerticies_.push_back(local);
+    scratch(true);
     if (mouseHit) return;
     addColliderPoint(local);
 }
@@ -305,7 +319,7 @@ Collider2D* DrawingManager::chunkCollider(size_t chunk) {
                 c = clone->addComponent<PolygonCollider2D>();
         }
         if (!c) return nullptr;
-        c->setSharedMaterial(material());
+        c->setSharedMaterial(material);
         chunks_.emplace_back(c);
     }
     return chunks_[chunk].get();
@@ -324,7 +338,7 @@ void DrawingManager::rebuildChunk(size_t chunk, bool finalWidths) {
     if (auto* edge = dynamic_cast<EdgeCollider2D*>(target)) {
         edge->setPoints(std::vector<Vec2>(newVerticies.begin() + static_cast<std::ptrdiff_t>(from),
                                           newVerticies.begin() + static_cast<std::ptrdiff_t>(to + 1)));
-        edge->setSharedMaterial(material());
+        edge->setSharedMaterial(material);
         return;
     }
     auto* poly = dynamic_cast<PolygonCollider2D*>(target);
@@ -369,7 +383,7 @@ void DrawingManager::rebuildChunk(size_t chunk, bool finalWidths) {
         i = end;
     }
     poly->setConvexPieces(std::move(pieces));
-    poly->setSharedMaterial(material());
+    poly->setSharedMaterial(material);
 }
 
 std::vector<Collider2D*> DrawingManager::strokeColliders() const {
@@ -470,7 +484,8 @@ void DrawingManager::StarPrefab() {
     stroking_ = true;
 }
 
-void DrawingManager::CalculatesPrevCenterOfMassAndMass(int n) {
+void DrawingManager::CalculatesPrevCenterOfMassAndMass(float width) {
+    const int n = static_cast<int>(width);
     for (int i = 0; i + 1 < n && static_cast<size_t>(i + 1) < newVerticies.size(); ++i) {
         Vec2 a = newVerticies[static_cast<size_t>(i)], b = newVerticies[static_cast<size_t>(i) + 1];
         float s = distance(a, b) * static_cast<float>(massCenterPrecision);
@@ -484,6 +499,7 @@ void DrawingManager::CalculatesPrevCenterOfMassAndMass(int n) {
 }
 
 void DrawingManager::EndDrawing() {
+    scratch(false);
     if (canDraw && stroking_) {
         stroking_ = false;
         if (collider) collider->setIsTrigger(true);
@@ -496,7 +512,7 @@ void DrawingManager::EndDrawing() {
             if (!edgeGiven_ && newVerticies.size() >= 3) {
                 if (auto* edge = pathEdgeCollider.get()) {
                     edge->setPoints(std::vector<Vec2>(newVerticies.begin(), newVerticies.end() - 1));
-                    edge->setSharedMaterial(material());
+                    edge->setSharedMaterial(material);
                 }
                 edgeGiven_ = true;
             }
@@ -514,7 +530,7 @@ void DrawingManager::EndDrawing() {
 
         const int count = static_cast<int>(newVerticies.size());
         const int n = count - 1;
-        CalculatesPrevCenterOfMassAndMass(n);
+        CalculatesPrevCenterOfMassAndMass(static_cast<float>(n));
         if (clone) {
             int drawingLayer = ProjectSettings::instance().layer("Drawing");
             clone->setLayer(drawingLayer >= 0 ? drawingLayer : 14);

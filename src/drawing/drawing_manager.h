@@ -15,19 +15,12 @@
 
 #include "platform/input.h"
 #include "platform/object.h"
+#include "platform/physics.h"
 #include "platform/registry.h"
 
 namespace ink {
 
 class LineRenderer;
-class EdgeCollider2D;
-class PolygonCollider2D;
-class Rigidbody2D;
-class TargetJoint2D;
-class CircleCollider2D;
-class Collider2D;
-
-struct PhysicsMaterial2D;
 
 class DrawingManager : public Component {
   public:
@@ -58,8 +51,7 @@ class DrawingManager : public Component {
     bool canDraw = true;
     Color colorStart{0.08f, 0.09f, 0.16f, 1};
     Color colorEnd{0.08f, 0.09f, 0.16f, 1};
-    float friction = 0.4f;  // the stroke's physics material
-    float bounciness = 0;
+    PhysicsMaterial2D material{0.4f, 0};
     float widthStart = 0.12f;
     float widthEnd = 0.1f;
     float offsetX = 0, offsetY = 0;
@@ -91,6 +83,7 @@ class DrawingManager : public Component {
     static void describe(ComponentFields& f);
 
     void start() override;
+    void onDestroy() override;
     void OnUpdate();
     void DownFunc();
     void DragFunc();
@@ -98,9 +91,10 @@ class DrawingManager : public Component {
     void StarPrefab();
     void EndDrawing();
     void UpFunc() { EndDrawing(); }
-    void CalculatesPrevCenterOfMassAndMass(int n);
+    // `width` carries the number of points of the finished line.
+    void CalculatesPrevCenterOfMassAndMass(float width);
 
-    // The closed outline of a stroke `width` wide: input points plus one trailing sentinel.
+    // newVerticies2 from newVerticies, whose last element is a trailing point left out of the outline.
     void BuildOutline();
 
     // A stroke object is being drawn (a touch began on drawable ground and has not ended).
@@ -111,18 +105,20 @@ class DrawingManager : public Component {
     static constexpr int kSegmentsPerChunk = 16;
 
   private:
-    PhysicsMaterial2D material() const;
     // Colliders under `point` on layerMask, leaving out the pointer and the stroke being drawn.
     std::vector<Collider2D*> collidersUnder(Vec2 point) const;
     void addColliderPoint(Vec2 local);
     void rebuildChunk(size_t chunk, bool finalWidths);
     Collider2D* chunkCollider(size_t chunk);
     float widthAt(size_t index, size_t count) const;
+    void scratch(bool on);
 
     bool stroking_ = false;
     bool edgeGiven_ = false;        // the edge collider has had its first points
     std::vector<Vec2> directions_;  // per collider point: the unit offset of its outline points
     std::vector<Ref<Collider2D>> chunks_;
+    bool scratching_ = false;
+    double lastGrowth_ = 0;  // real time of the last accepted sample
 };
 
 std::span<const char* const> enumNames(DrawingManager::ColliderTypeChoices);

@@ -34,6 +34,7 @@ void MusicController::describe(ComponentFields& f) {
         .field("music", &MusicController::music)
         .field("soundOther", &MusicController::soundOther)
         .field("soundBtnClick", &MusicController::soundBtnClick)
+        .field("soundDraw", &MusicController::soundDraw)
         .field("bgsCl", &MusicController::bgsCl)
         .field("finishToLoseCl", &MusicController::finishToLoseCl)
         .field("finishToWinCl", &MusicController::finishToWinCl)
@@ -45,6 +46,7 @@ void MusicController::describe(ComponentFields& f) {
         .field("soundJumpPortal", &MusicController::soundJumpPortal)
         .field("soundRock", &MusicController::soundRock)
         .field("soundSaw", &MusicController::soundSaw)
+        .field("soundDrawing", &MusicController::soundDrawing)
         .method("SoundClickButton", &MusicController::SoundClickButton);
 }
 
@@ -65,7 +67,9 @@ void MusicController::awake() {
     ensure(music, "Music");
     ensure(soundOther, "SoundOther");
     ensure(soundBtnClick, "SoundBtnClick");
+    ensure(soundDraw, "SoundDraw");
     music->setLoop(true);
+    soundDraw->setLoop(true);
 }
 
 void MusicController::start() {
@@ -91,6 +95,7 @@ void MusicController::ChangeSettingSound() {
     const bool off = save && save->offsound;
     if (soundOther) soundOther->setMute(off);
     if (soundBtnClick) soundBtnClick->setMute(off);
+    if (soundDraw) soundDraw->setMute(off);
 }
 
 void MusicController::ChangeSettingMusic() {
@@ -101,6 +106,7 @@ void MusicController::ChangeSettingMusic() {
 void MusicController::MuteAllSound() {
     if (soundOther) soundOther->setMute(true);
     if (soundBtnClick) soundBtnClick->setMute(true);
+    if (soundDraw) soundDraw->setMute(true);
 }
 
 void MusicController::MuteAllMusic() {
@@ -109,6 +115,7 @@ void MusicController::MuteAllMusic() {
 
 void MusicController::StopAllSound() {
     if (soundOther) soundOther->stop();
+    if (soundDraw) soundDraw->stop();
 }
 
 void MusicController::StopAllMusic() {
@@ -199,6 +206,19 @@ void MusicController::SoundClickButton() {
     const EventSystem* events = scene ? scene->findSystem<EventSystem>() : nullptr;
     if (const GameObject* selected = events ? events->currentSelected() : nullptr)
         EventController::FLOW_FIRST_OPEN("click_button_" + selected->name);
+}
+
+void MusicController::SoundDrawing(bool play) {
+    if (!soundDraw) return;
+    if (!play) {
+        soundDraw->stop();
+        return;
+    }
+    // Called for every sample: a loop already running carries on rather than restarting.
+    if (soundDraw->isPlaying() && soundDraw->clip() == soundDrawing) return;
+    soundDraw->setClip(soundDrawing);
+    soundDraw->setLoop(true);
+    soundDraw->play();
 }
 
 }  // namespace ink

@@ -21,6 +21,7 @@ public:
     Ref<AudioSource> music;
     Ref<AudioSource> soundOther;
     Ref<AudioSource> soundBtnClick;
+    Ref<AudioSource> soundDraw;  // the pen's loop while a stroke grows
     // Clips by resource path. The defaults are the shipped recipes, so a controller
     // placed without authored clips still sounds right; the level templates index
     // the jingle lists (0 plain, 1 hazard / couple, 2 oops / sparkle).
@@ -34,6 +35,7 @@ public:
     std::string soundJumpPortal = "Audio/portal";
     std::string soundRock = "Audio/rock";
     std::string soundSaw = "Audio/saw";
+    std::string soundDrawing = "Audio/pen_scratch";
 
     static void describe(ComponentFields& f);
     void awake() override;
@@ -56,6 +58,8 @@ public:
     void SoundRock();
     void SoundSaw();
     void SoundClickButton();
+    // Starts the pen's loop unless it already runs; false stops it.
+    void SoundDrawing(bool play);
 };
 
 }  // namespace ink
