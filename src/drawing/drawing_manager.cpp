@@ -510,10 +510,7 @@ void DrawingManager::EndDrawing() {
             newVerticies.push_back(lift);
             // A two-point stroke never reached the live update; without this it would have no shape at all.
             if (!edgeGiven_ && newVerticies.size() >= 3) {
-                if (auto* edge = pathEdgeCollider.get()) {
-                    edge->setPoints(std::vector<Vec2>(newVerticies.begin(), newVerticies.end() - 1));
-                    edge->setSharedMaterial(material);
-                }
+                rebuildChunk(0, true);
                 edgeGiven_ = true;
             }
         } else {

@@ -162,6 +162,66 @@ TEST_F(DrawingTest, ATapIsDiscardedButStillEndsTheDrawingPhase) {
     EXPECT_EQ(DrawingManager::cloneNumber, 1);
 }
 
+struct ShortCase {
+    const char* what;
+    DrawingManager::ColliderTypeChoices type;
+    std::vector<Vec2> points;
+    float width;
+    bool kept;
+};
+
+class ShortStrokeTest : public DrawingTest, public ::testing::WithParamInterface<ShortCase> {};
+
+// The smallest stroke that makes a body, and strokes of no width however long.
+TEST_P(ShortStrokeTest, TwoPointsMakeABodyAndNoWidthMakesNone) {
+    const ShortCase& c = GetParam();
+    manager->colliderType = c.type;
+    manager->widthStart = manager->widthEnd = c.width;
+    stroke(c.points);
+    frame();
+    EXPECT_TRUE(controller->acitveAll) << "the drawing phase ends either way";
+    EXPECT_EQ(DrawingManager::cloneNumber, c.kept ? 1 : 0);
+    GameObject* body = strokeObject(0);
+    ASSERT_EQ(body != nullptr, c.kept);
+    if (!c.kept) return;
+
+    EXPECT_EQ(manager->pathLineRenderer->positionCount(), 2);
+    expectNear(manager->pathRigidbody->centerOfMass(), {0.25f, 0}, "midpoint of the one segment");
+    EXPECT_FLOAT_EQ(manager->pathRigidbody->mass(), (1 + 2) * 0.5f);
+    std::vector<Collider2D*> shape = manager->strokeColliders();
+    ASSERT_FALSE(shape.empty());
+    if (auto* edge = dynamic_cast<EdgeCollider2D*>(shape.front())) {
+        EXPECT_EQ(edge->points().size(), 2u);
+    } else {
+        bool covered = false;
+        for (Collider2D* hit : Physics2D::overlapPointAll({0.25f, 0}))
+            covered = covered || hit->gameObject() == body;
+        EXPECT_TRUE(covered) << "the band covers its segment";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, ShortStrokeTest,
+    ::testing::Values(ShortCase{"two points, polygon",
+                                DrawingManager::ColliderTypeChoices::Polygon_Collider,
+                                {{0, 0}, {0.5f, 0}},
+                                0.12f,
+                                true},
+                      ShortCase{"two points, edge",
+                                DrawingManager::ColliderTypeChoices::Edge_Collider,
+                                {{0, 0}, {0.5f, 0}},
+                                0.12f,
+                                true},
+                      ShortCase{"no width, polygon", DrawingManager::ColliderTypeChoices::Polygon_Collider,
+                                row(6, 0.3f), 0, false},
+                      ShortCase{"no width, edge", DrawingManager::ColliderTypeChoices::Edge_Collider,
+                                row(6, 0.3f), 0, false}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
+        return name;
+    });
+
 TEST_F(DrawingTest, APressOnAGameplayButtonNeverStartsTheLevel) {
     // A real button over the play area that does what the gameplay buttons do.
     GameObject* canvasObject = scene().createObject("Canvas");

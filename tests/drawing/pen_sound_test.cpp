@@ -15,8 +15,9 @@ namespace {
 class PenSoundTest : public DrawingTest {
   protected:
     PenSoundTest() : recorder(useAudioBackend<RecordingAudioBackend>()) {
-        dir = std::filesystem::temp_directory_path() /
-              ("inkguard-pen-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("inkguard-pen-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         setDataFolder(dir.string());
         Datacontroller::instance = nullptr;
