@@ -204,6 +204,8 @@ void DrawingManager::OnUpdate() {
             break;
         case TouchPhase::Canceled:
             scratch(false);
+            // A blocked touch has no end to lift the block; the next touch must not inherit it.
+            canDraw = true;
             break;
         case TouchPhase::Stationary:
             break;

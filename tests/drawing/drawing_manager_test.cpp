@@ -340,6 +340,18 @@ TEST_F(DrawingTest, ACancelledTouchLeavesItsStrokeAndTheNextTouchStartsAnother) 
     EXPECT_TRUE(controller->acitveAll);
 }
 
+TEST_F(DrawingTest, ACancelledBlockedTouchDoesNotBlockTheNextTouch) {
+    manager->tagCantDraw = "NoDraw";
+    GameObject* block = scene().createObject("Block");
+    block->tag = "NoDraw";
+    block->addComponent<BoxCollider2D>()->setSize({1, 1});
+    down({0, 0});
+    EXPECT_FALSE(manager->canDraw);
+    touch(InputEvent::Kind::PointerCancel, {0, 0}, true);
+    stroke({{0, 2}, {0.5f, 2}, {1, 2}});
+    EXPECT_TRUE(strokeObject(0)) << "the touch after the cancelled one draws";
+}
+
 TEST_F(DrawingTest, CombinedKeyMustBeHeldForDragsToDraw) {
     manager->useCombinedClick = true;
     manager->combinedKey = 'z';
