@@ -353,6 +353,9 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
     save.showHintHand = true;
 
     ResultProbe* probe = &engine.scene().system<ResultProbe>();
+    // A stroke may press a button that reloads or leaves the scene, taking the probe with it.
+    int sceneLoads = 0;
+    engine.onSceneLoaded = [&sceneLoads](Scene&) { ++sceneLoads; };
 
     engine.frame(kFrameTime);
     if (!liveGame() || !liveGame()->levelController) {
@@ -386,11 +389,18 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
     long strokeEndStep = -1;
     double sinceEnd = 0;
     int clonesBefore = 0;
+    const int attemptLoads = sceneLoads;
     // A result reached outside a physics step shows at the next one.
     while (probe->resultStep < 0) {
+        const size_t drawing = driver.index();
         const StrokeDriver::Fed fed = driver.feed(engine);
         if (fed == StrokeDriver::Fed::Press) clonesBefore = DrawingManager::cloneNumber;
         engine.frame(kFrameTime);
+        if (sceneLoads != attemptLoads) {
+            error = "level " + std::to_string(o.level) + ": stroke " + std::to_string(drawing + 1) +
+                    " pressed a button that left the attempt before its result";
+            return 1;
+        }
         if (fed == StrokeDriver::Fed::Lift) {
             if (strokeEndStep < 0) strokeEndStep = probe->steps;
             // A kept stroke keeps the number it took; a discarded one gives it back.
@@ -431,14 +441,14 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
 
     // The result sequence goes on a little, for its analytics and the picture.
     GameController* game = liveGame();
-    const Scene* attempt = &engine.scene();
+    const int resultLoads = sceneLoads;
     double panelShown = 0;
     for (double t = 0; t < (out.win ? kAfterWin : kAfterLoss); t += kFrameTime) {
         if (out.win && game->resultPanel && game->resultPanel->gameObject()->activeInHierarchy() &&
             (panelShown += kFrameTime) > kPanelSettle)
             break;
         engine.frame(kFrameTime);
-        if (&engine.scene() != attempt || liveGame() != game) break;
+        if (sceneLoads != resultLoads || liveGame() != game) break;
     }
     out.events = kits.recorder.events;
     if (!o.screenshot.empty() && !writeScreenshot(engine, o, error)) return 1;

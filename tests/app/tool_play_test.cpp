@@ -213,5 +213,17 @@ TEST(PlayTool, PlaysLevelsToTheirResult) {
     }
 }
 
+// A stroke that presses a button leaving the attempt ends the run with a reason.
+TEST(PlayTool, AStrokeThatLeavesTheAttemptIsReported) {
+    const RecordedStroke onLevelSelect{{{-1.677f, 5.387f}}};
+    PlayOptions o;
+    o.level = 1;
+    o.strokes = {onLevelSelect, onLevelSelect};
+    PlayOutcome out;
+    std::string error;
+    EXPECT_EQ(playLevel(o, out, error), 1);
+    EXPECT_NE(error.find("stroke 1 pressed a button that left the attempt"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace ink
