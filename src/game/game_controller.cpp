@@ -239,6 +239,9 @@ void GameController::Loadlevel() {
         return;
     }
     if (save.currentLevel > count - 1 || save.currentLevel < 0) save.currentLevel = 0;
+    // Below the first level no win would ever unlock again. Above the catalogue is kept:
+    // a longer downloaded list may come back.
+    if (save.hightestLevel < 0) save.hightestLevel = 0;
 
     std::string path = DataParam::createLevel.templatePath(save.currentLevel);
     const LoadResult& loaded = Engine::current().resources.loadTemplate(path);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <set>
 #include <string>
@@ -249,6 +250,34 @@ TEST_F(GameFlowTest, WinUnlocksOnlyAtTheFrontierAndMarksTutorials) {
         EXPECT_EQ(save().tut3, c.tut3After);
         EXPECT_EQ(DataParam::countLoseLevel, 0);
         EXPECT_TRUE(game().levelController->winObj->activeSelf());
+    }
+}
+
+// A stored record from elsewhere (another catalogue, a broken save) may point anywhere.
+TEST_F(GameFlowTest, StoredLevelsOutOfRangeStartTheFirstLevelAndStillUnlock) {
+    struct Case {
+        const char* what;
+        int current, highest;
+        int highestAfterWin;
+    } cases[] = {
+        {"both below the catalogue", -5, -3, 1},
+        {"lowest numbers", INT_MIN, INT_MIN, 1},
+        {"current beyond, highest beyond", 40, 50, 50},
+        {"highest at the largest number", INT_MAX, INT_MAX, INT_MAX},
+    };
+    oneLevelEverywhere(3);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startLevel(0, [&](SaveData& s) {
+            s.currentLevel = c.current;
+            s.hightestLevel = c.highest;
+        }));
+        ASSERT_TRUE(runUntilPlay());
+        EXPECT_EQ(save().currentLevel, 0);
+        game().EndDrawFunc();
+        ASSERT_NE(stepsToResult(), -1);
+        ASSERT_TRUE(game().win);
+        EXPECT_EQ(save().hightestLevel, c.highestAfterWin);
     }
 }
 
