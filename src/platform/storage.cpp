@@ -10,6 +10,11 @@
 namespace ink {
 
 namespace {
+constexpr const char* kSelect = "SELECT value FROM kv WHERE key = ?1";
+constexpr const char* kUpsert =
+    "INSERT INTO kv (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+constexpr const char* kDelete = "DELETE FROM kv WHERE key = ?1";
+
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
@@ -53,6 +58,15 @@ int KeyValueStore::open() {
         db_ = nullptr;
         return code;
     }
+    // A "kv" table of another shape would make every read miss and every save fail in silence.
+    for (const char* sql : {kSelect, kUpsert, kDelete}) {
+        Statement s(db_, sql);
+        if (s.stmt) continue;
+        error_ = path_ + ": not a key-value store (" + sqlite3_errmsg(db_) + ")";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return SQLITE_CORRUPT;
+    }
     return SQLITE_OK;
 }
 
@@ -81,7 +95,7 @@ bool KeyValueStore::beginIfNeeded() {
 
 std::optional<std::string> KeyValueStore::get(const std::string& key) const {
     if (!db_) return std::nullopt;
-    Statement s(db_, "SELECT value FROM kv WHERE key = ?1");
+    Statement s(db_, kSelect);
     s.bind(1, key);
     if (sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
     auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, 0));
@@ -91,7 +105,7 @@ std::optional<std::string> KeyValueStore::get(const std::string& key) const {
 
 bool KeyValueStore::set(const std::string& key, const std::string& value) {
     if (!db_ || !beginIfNeeded()) return false;
-    Statement s(db_, "INSERT INTO kv (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    Statement s(db_, kUpsert);
     s.bind(1, key);
     s.bind(2, value);
     if (sqlite3_step(s.stmt) != SQLITE_DONE) {
@@ -103,7 +117,7 @@ bool KeyValueStore::set(const std::string& key, const std::string& value) {
 
 bool KeyValueStore::remove(const std::string& key) {
     if (!db_ || !beginIfNeeded()) return false;
-    Statement s(db_, "DELETE FROM kv WHERE key = ?1");
+    Statement s(db_, kDelete);
     s.bind(1, key);
     return sqlite3_step(s.stmt) == SQLITE_DONE;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,30 @@ TEST_F(StorageTest, AnUnreadableFileIsKeptAsideAndANewStoreStarted) {
     EXPECT_TRUE(store.set("savedata", "fresh") && store.save());
     EXPECT_EQ(readTextFile(path + ".unreadable"), garbage);
     EXPECT_EQ(KeyValueStore(path).get("savedata"), "fresh");
+}
+
+// A real database whose "kv" table has another shape cannot hold the record either.
+TEST_F(StorageTest, AStoreOfAnotherShapeIsKeptAsideAndANewStoreStarted) {
+    const char* shapes[] = {
+        "CREATE TABLE kv (a INTEGER)",
+        "CREATE TABLE kv (key TEXT, value TEXT)",  // no unique key: no save could replace a value
+    };
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, shape, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        {
+            KeyValueStore store(path);
+            ASSERT_TRUE(store.ok()) << store.error();
+            EXPECT_TRUE(store.set("savedata", "fresh") && store.save());
+        }
+        EXPECT_EQ(KeyValueStore(path).get("savedata"), "fresh");
+        EXPECT_TRUE(std::filesystem::exists(path + ".unreadable"));
+    }
 }
 
 // The process dies without closing anything: right after a save, or killed while saving again and again.
