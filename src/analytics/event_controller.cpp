@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "data/data_param.h"
 #include "data/datacontroller.h"
@@ -115,6 +117,9 @@ Routine EventController::startUp() {
     kit.checkAndFixDependencies(
         [answer](DependencyStatus status) { answer->store(static_cast<int>(status), std::memory_order_release); });
     auto answered = [answer] { return answer->load(std::memory_order_acquire) >= 0; };
+    // The local kit answers within moments. Waiting for it here, boundedly, keeps which
+    // events are sent (none before the answer) independent of thread timing.
+    for (int ms = 0; ms < 2000 && !answered(); ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     co_await waitUntil(answered);
     auto status = static_cast<DependencyStatus>(answer->load(std::memory_order_acquire));
     if (status != DependencyStatus::Available) {
