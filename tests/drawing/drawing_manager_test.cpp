@@ -297,6 +297,28 @@ TEST_F(DrawingTest, FollowTheEdgeKeepsTheStrokeOutOfSolidObjects) {
     }
 }
 
+// Level bodies wait weightless until the stroke ends; the solid pointer must not
+// sweep them away, slowly or in a quick swipe.
+TEST_F(DrawingTest, ThePointerBarelyMovesTheFreeBodiesItPressesOn) {
+    for (int framesPer : {4, 1}) {
+        SCOPED_TRACE(framesPer);
+        GameObject* box = scene().createObject("Protector");
+        box->setPosition({0, 0, 0});
+        box->addComponent<BoxCollider2D>()->setSize({0.8f, 0.8f});
+        auto* body = box->addComponent<Rigidbody2D>();
+        body->setGravityScale(0);
+        body->setMass(1);
+        body->setConstraints(RigidbodyConstraints2D::FreezeRotation);
+        std::vector<Vec2> across;
+        for (int i = 0; i <= 12; ++i) across.push_back({-2 + 0.25f * static_cast<float>(i), 0});
+        followedStroke(across, framesPer);
+        frame(30);
+        EXPECT_LT(length(body->velocity()), 1.5f);
+        EXPECT_LT(std::fabs(box->position().x), 1.0f);
+        scene().destroyImmediate(box);
+    }
+}
+
 TEST_F(DrawingTest, EdgeModeChainsTheSamplesAndEndsAtTheLastOne) {
     manager->colliderType = DrawingManager::ColliderTypeChoices::Edge_Collider;
     manager->verticesDistance = 0.1f;
