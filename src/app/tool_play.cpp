@@ -40,6 +40,7 @@ constexpr double kWaitForResult = 60;  // seconds after the first stroke
 constexpr double kAfterWin = 3;        // at most, for the result panel to open
 constexpr double kPanelSettle = 0.5;   // its opening ease
 constexpr double kAfterLoss = 0.6;     // a loss replays the level by itself soon after
+constexpr float kMaxCoordinate = 1e6f;
 
 std::string where(const std::string& source, size_t stroke, long point = -1) {
     std::string s = source + ": stroke " + std::to_string(stroke + 1);
@@ -63,6 +64,15 @@ bool readPoints(const Json& list, const std::string& source, size_t index, Recor
         if (!ok) {
             *error = where(source, index, static_cast<long>(p)) + ": expected [x, y] with two finite numbers, found " +
                      pt.dump();
+            return false;
+        }
+        // Farther out the trip through screen pixels overflows and the pointer turns NaN.
+        const Vec2& v = out.points.back();
+        if (std::fabs(v.x) > kMaxCoordinate || std::fabs(v.y) > kMaxCoordinate) {
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", kMaxCoordinate);
+            *error = where(source, index, static_cast<long>(p)) + ": x and y must lie within " + limit +
+                     " world units of the centre, found " + pt.dump();
             return false;
         }
     }

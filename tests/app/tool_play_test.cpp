@@ -47,6 +47,7 @@ TEST(StrokeFile, BadFilesSayWhereAndWhat) {
         {R"([[[0, 0], [1]]])", "s.json: stroke 1, point 2: expected [x, y] with two finite numbers, found [1]"},
         {R"([[[0, 0], [1, 2, 3]]])", "stroke 1, point 2: expected [x, y]"},
         {R"([[[0, "1"]]])", "stroke 1, point 1: expected [x, y]"},
+        {R"([[[0, 0], [3e38, 0]]])", "stroke 1, point 2: x and y must lie within 1e+06 world units of the centre"},
         {R"([{"delay": 1}])", "s.json: stroke 1: missing \"points\""},
         {R"([{"points": [[0, 0]], "sped": 3}])", "stroke 1: unknown member \"sped\" (points, delay, speed)"},
         {R"([{"points": [[0, 0]], "delay": -1}])", "stroke 1: \"delay\" must be a number of seconds from 0 to 600"},
@@ -171,6 +172,7 @@ TEST(PlayTool, PlaysLevelsToTheirResult) {
     const RecordedStroke onLeftProtector{{{-1.5f, -2.4f}, {-0.6f, -2.4f}}};
     const RecordedStroke tap{{{0, 0}}};
     const RecordedStroke outOfTheWay{{{2.0f, 4.5f}, {2.6f, 4.5f}}};
+    const RecordedStroke throughTheRock{{{-1.5f, 3.2f}, {2.5f, 3.2f}}, 0, 8};
     struct Case {
         const char* what;
         int level;
@@ -183,6 +185,8 @@ TEST(PlayTool, PlaysLevelsToTheirResult) {
         {"level 1 tap: discarded, yet it starts the level", 1, {tap}, false, false, 0},
         {"level 3 stroke dropped on a protector", 3, {onLeftProtector}, false, true, 1},
         {"level 3 rocks fall on the protectors", 3, {outOfTheWay}, false, false, 1},
+        {"level 1 swipe through the waiting rock: it is not swept off the screen", 1, {throughTheRock}, false, false,
+         1},
     };
     for (const Case& c : cases) {
         PlayOptions o;
