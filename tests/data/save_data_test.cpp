@@ -35,7 +35,8 @@ TEST(SaveDataTest, ReadingKeepsDefaultsForMissingAndIgnoresUnknownMembers) {
 }
 
 TEST(SaveDataTest, UnreadableTextsAreRefusedWithAReason) {
-    for (const char* text : {"{\"tut1\":", "[1,2]", "{\"currentLevel\":\"3\"}", "{\"tut1\":1}", "\"x\""}) {
+    for (const char* text :
+         {"{\"tut1\":", "[1,2]", "{\"currentLevel\":\"3\"}", "{\"tut1\":1}", "\"x\"", "{\"currentLevel\":1e999}"}) {
         std::string why;
         EXPECT_FALSE(SaveData::fromJson(text, &why)) << text;
         EXPECT_FALSE(why.empty()) << text;
