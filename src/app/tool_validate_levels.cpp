@@ -32,7 +32,7 @@ bool clearAround(const Camera* cam, Vec2 a, Vec2 b, float margin) {
 
 // A short line in the lowest empty spot along either side of the view, so the body
 // falls out of the way rather than onto the level.
-std::vector<StrokeSpec> uselessStroke() {
+std::vector<RecordedStroke> uselessStroke() {
     Camera* cam = Camera::firstLiveIn(currentScene());
     const Screen& screen = Engine::current().screen;
     Vec2 lo = cam ? cam->screenToWorldPoint({0, 0}, screen) : Vec2{-3, -5};
@@ -47,7 +47,7 @@ std::vector<StrokeSpec> uselessStroke() {
                 found = true;
                 break;
             }
-    StrokeSpec s;
+    RecordedStroke s;
     s.points = {start, start + Vec2{len / 2, 0}, start + Vec2{len, 0}};
     return {s};
 }
