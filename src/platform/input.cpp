@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace ink {
 
@@ -139,7 +140,11 @@ std::optional<ScriptedInput> ScriptedInput::fromJson(const Json& j, std::string*
             known = true;
             if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number())
                 return fail(where + "." + action + ": expected [x, y] in pixels");
-            script.add(t, {kind, {value[0].get<float>(), value[1].get<float>()}, 0});
+            Vec2 at{value[0].get<float>(), value[1].get<float>()};
+            // Beyond a float the pointer would land at infinity and drag NaN into the world.
+            if (!std::isfinite(at.x) || !std::isfinite(at.y))
+                return fail(where + "." + action + ": expected [x, y] in pixels, found " + value.dump());
+            script.add(t, {kind, at, 0});
         }
         for (const char* name : keyActions) {
             if (action != name) continue;

@@ -81,6 +81,7 @@ TEST(InputTest, BrokenScriptsSayWhichStepIsWrong) {
     for (Case c : {Case{R"({"t": 0})", "input script: expected an array of steps"},
                    Case{R"([{"down": [1, 2]}])", "input script[0].t: expected a time in seconds, 0 or more"},
                    Case{R"([{"t": 0, "down": [1, 2]}, {"t": 1, "down": [1]}])", "input script[1].down: expected [x, y] in pixels"},
+                   Case{R"([{"t": 0, "move": [1e300, 2]}])", "input script[0].move: expected [x, y] in pixels, found [1e+300,2]"},
                    Case{R"([{"t": 0, "key": "hyper"}])", "input script[0].key: unknown key \"hyper\""},
                    Case{R"([{"t": 0, "jump": 1}])", "input script[0]: unknown action \"jump\""}}) {
         SCOPED_TRACE(c.json);
