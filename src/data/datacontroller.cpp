@@ -119,11 +119,14 @@ void Datacontroller::ReadPlayer(const std::optional<std::string>& value) {
         saveData = *record;
         return;
     }
-    // Unreadable: play on from a fresh record, but keep the old text for recovery.
-    log::error("stored record unreadable, starting fresh (kept under \"" + std::string(kUnreadableRecordKey) +
-               "\"): " + why);
+    // Unreadable: play on from a fresh record, but keep the old text for recovery,
+    // without replacing a different text kept by an earlier fault.
     KeyValueStore& store = playerStore();
-    store.set(kUnreadableRecordKey, *value);
+    std::string key = kUnreadableRecordKey;
+    for (int n = 2; store.has(key) && store.get(key) != *value; ++n)
+        key = std::string(kUnreadableRecordKey) + "." + std::to_string(n);
+    log::error("stored record unreadable, starting fresh (kept under \"" + key + "\"): " + why);
+    store.set(key, *value);
     store.save();
 }
 

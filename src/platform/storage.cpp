@@ -33,6 +33,7 @@ KeyValueStore::KeyValueStore(const std::string& path) : path_(path) {
     if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
         // An unreadable file would stop every later save: keep it aside for a look and start afresh.
         std::string aside = path + ".unreadable";
+        for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = path + ".unreadable." + std::to_string(n);
         log::error("key-value store " + error_ + "; kept as " + aside + ", starting a new store");
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::rename(path + suffix, aside + suffix, ec);
         code = open();

@@ -84,6 +84,16 @@ TEST_F(DatacontrollerTest, CorruptRecordStartsFreshAndKeepsTheText) {
     auto* dc = spawn(engine);
     EXPECT_EQ(dc->saveData, SaveData{});
     EXPECT_EQ(playerStore().get(Datacontroller::kUnreadableRecordKey), "{\"tut1\":tru");
+
+    // The same text met again is not kept twice; a different one does not replace it.
+    for (const char* text : {"{\"tut1\":tru", "{\"session\":\"x\"}"}) {
+        engine.scene().destroyImmediate(Datacontroller::instance->gameObject());
+        playerStore().set("savedata", text);
+        spawn(engine);
+    }
+    EXPECT_EQ(playerStore().get(Datacontroller::kUnreadableRecordKey), "{\"tut1\":tru");
+    EXPECT_EQ(playerStore().get(std::string(Datacontroller::kUnreadableRecordKey) + ".2"), "{\"session\":\"x\"}");
+    EXPECT_EQ(playerStore().get(std::string(Datacontroller::kUnreadableRecordKey) + ".3"), std::nullopt);
 }
 
 TEST_F(DatacontrollerTest, SecondControllerRemovesItselfAndFirstKeepsServing) {

@@ -49,12 +49,20 @@ TEST_F(StorageTest, AnUnreadableFileIsKeptAsideAndANewStoreStarted) {
     std::filesystem::create_directories(dir);
     const std::string garbage = "this was never a store, but somebody may want to look at it";
     ASSERT_TRUE(writeTextFile(path, garbage));
-    KeyValueStore store(path);
-    ASSERT_TRUE(store.ok()) << store.error();
-    EXPECT_EQ(store.get("savedata"), std::nullopt);
-    EXPECT_TRUE(store.set("savedata", "fresh") && store.save());
+    {
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.ok()) << store.error();
+        EXPECT_EQ(store.get("savedata"), std::nullopt);
+        EXPECT_TRUE(store.set("savedata", "fresh") && store.save());
+    }
     EXPECT_EQ(readTextFile(path + ".unreadable"), garbage);
     EXPECT_EQ(KeyValueStore(path).get("savedata"), "fresh");
+
+    // A later unreadable file is kept beside the first, not over it.
+    ASSERT_TRUE(writeTextFile(path, garbage + ", and again"));
+    EXPECT_TRUE(KeyValueStore(path).ok());
+    EXPECT_EQ(readTextFile(path + ".unreadable"), garbage);
+    EXPECT_EQ(readTextFile(path + ".unreadable.2"), garbage + ", and again");
 }
 
 // A real database whose "kv" table has another shape cannot hold the record either.
