@@ -20,8 +20,8 @@ constexpr int kStepsPerRun = 250;  // long enough to pile up, short of everythin
 constexpr float kStep = 0.02f;
 
 // Three teeth under a bar: concave, so it becomes several pieces.
-const std::vector<Vec2> kComb{{-1.5f, 0}, {-1, 0},   {-1, 0.5f}, {-0.25f, 0.5f}, {-0.25f, 0}, {0.25f, 0},
-                              {0.25f, 0.5f}, {1, 0.5f}, {1, 0},    {1.5f, 0},       {1.5f, 1},   {-1.5f, 1}};
+const std::vector<Vec2> kComb{{-1.5f, 0},    {-1, 0},   {-1, 0.5f}, {-0.25f, 0.5f}, {-0.25f, 0}, {0.25f, 0},
+                              {0.25f, 0.5f}, {1, 0.5f}, {1, 0},     {1.5f, 0},      {1.5f, 1},   {-1.5f, 1}};
 
 enum class Kind { Box, Circle, Comb, Plank };
 
@@ -68,10 +68,18 @@ struct LayerScene {
             o->setLocalPosition({b.position.x, b.position.y, 0});
             o->setLocalEulerAngles({0, 0, b.degrees});
             switch (b.kind) {
-                case Kind::Box: o->addComponent<BoxCollider2D>()->setSize({0.4f, 0.3f}); break;
-                case Kind::Circle: o->addComponent<CircleCollider2D>()->setRadius(0.2f); break;
-                case Kind::Comb: o->addComponent<PolygonCollider2D>()->setPath(comb); break;
-                case Kind::Plank: o->addComponent<PolygonCollider2D>()->setPath(plank); break;
+                case Kind::Box:
+                    o->addComponent<BoxCollider2D>()->setSize({0.4f, 0.3f});
+                    break;
+                case Kind::Circle:
+                    o->addComponent<CircleCollider2D>()->setRadius(0.2f);
+                    break;
+                case Kind::Comb:
+                    o->addComponent<PolygonCollider2D>()->setPath(comb);
+                    break;
+                case Kind::Plank:
+                    o->addComponent<PolygonCollider2D>()->setPath(plank);
+                    break;
             }
             o->addComponent<Rigidbody2D>();
         }
@@ -160,8 +168,12 @@ void runSteps(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kStepsPerRun);
 }
 
-void BM_PhysicsStepOurLayer(benchmark::State& state) { runSteps<LayerScene>(state); }
-void BM_PhysicsStepBareBox2D(benchmark::State& state) { runSteps<BareScene>(state); }
+void BM_PhysicsStepOurLayer(benchmark::State& state) {
+    runSteps<LayerScene>(state);
+}
+void BM_PhysicsStepBareBox2D(benchmark::State& state) {
+    runSteps<BareScene>(state);
+}
 
 template <class SceneType>
 double timeRun() {
@@ -178,7 +190,8 @@ void BM_PhysicsStepLayerOverBare(benchmark::State& state) {
         layer += timeRun<LayerScene>();
         bare += timeRun<BareScene>();
     }
-    state.counters["layer_ms_per_step"] = 1e3 * layer / static_cast<double>(state.iterations() * kStepsPerRun);
+    state.counters["layer_ms_per_step"] =
+        1e3 * layer / static_cast<double>(state.iterations() * kStepsPerRun);
     state.counters["bare_ms_per_step"] = 1e3 * bare / static_cast<double>(state.iterations() * kStepsPerRun);
     state.counters["ratio"] = bare > 0 ? layer / bare : 0;
 }

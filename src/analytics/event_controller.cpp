@@ -27,14 +27,17 @@ constexpr int kAbHints[] = {5, 10, 20};
 constexpr int kAbInters[] = {5, 15, 30};
 constexpr int kAbVideos[] = {5, 10, 30};
 
-const std::string& version() { return DataParam::createLevel.version; }
+const std::string& version() {
+    return DataParam::createLevel.version;
+}
 
 void sendAnalytics(const std::string& event, const std::string& param, const std::string& value) {
     if (EventController::morvantaInitDone) analyticsKit().logEvent(event, param, value);
 }
 
 // prefix + zero fill + level; the zero fill is kept for the sampled play event.
-void sendZeroFilled(const std::string& event, const std::string& param, const std::string& prefix, int value) {
+void sendZeroFilled(const std::string& event, const std::string& param, const std::string& prefix,
+                    int value) {
     if (!EventController::morvantaInitDone) return;
     EventController::nameTempParam = EventController::ZeroFill(value);
     analyticsKit().logEvent(event, param, prefix + EventController::nameTempParam + std::to_string(value));
@@ -45,15 +48,18 @@ void sendSampled(const std::string& event, int value, std::span<const int> sampl
         analyticsKit().logEvent(event);
 }
 
-void sendAttribution(const std::string& event) { attributionKit().sendEvent(event, {{event, ""}}); }
+void sendAttribution(const std::string& event) {
+    attributionKit().sendEvent(event, {{event, ""}});
+}
 
 DependencyStatus configuredDependencyStatus() {
     std::string name = dependencyStatusName(DependencyStatus::Available);
     Settings::apply(EventController::kDependencyStatusSetting, name);
-    for (auto status :
-         {DependencyStatus::Available, DependencyStatus::UnavailableMissing, DependencyStatus::UnavailableDisabled})
+    for (auto status : {DependencyStatus::Available, DependencyStatus::UnavailableMissing,
+                        DependencyStatus::UnavailableDisabled})
         if (name == dependencyStatusName(status)) return status;
-    log::error(std::string("setting \"") + EventController::kDependencyStatusSetting + "\": unknown status \"" + name +
+    log::error(std::string("setting \"") + EventController::kDependencyStatusSetting +
+               "\": unknown status \"" + name +
                "\" (Available, UnavailableMissing or UnavailableDisabled); the kit is taken as available");
     return DependencyStatus::Available;
 }
@@ -114,16 +120,19 @@ Routine EventController::startUp() {
     kit.setDependencyStatus(configuredDependencyStatus());
     // The kit answers on one of its threads: only the status crosses over, the rest runs here.
     auto answer = std::make_shared<std::atomic<int>>(-1);
-    kit.checkAndFixDependencies(
-        [answer](DependencyStatus status) { answer->store(static_cast<int>(status), std::memory_order_release); });
+    kit.checkAndFixDependencies([answer](DependencyStatus status) {
+        answer->store(static_cast<int>(status), std::memory_order_release);
+    });
     auto answered = [answer] { return answer->load(std::memory_order_acquire) >= 0; };
     // The local kit answers within moments. Waiting for it here, boundedly, keeps which
     // events are sent (none before the answer) independent of thread timing.
-    for (int ms = 0; ms < 2000 && !answered(); ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int ms = 0; ms < 2000 && !answered(); ++ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     co_await waitUntil(answered);
     auto status = static_cast<DependencyStatus>(answer->load(std::memory_order_acquire));
     if (status != DependencyStatus::Available) {
-        log::error(std::string("Could not resolve all Morvanta dependencies: ") + dependencyStatusName(status));
+        log::error(std::string("Could not resolve all Morvanta dependencies: ") +
+                   dependencyStatusName(status));
         co_return;
     }
     app = &kit;
@@ -141,7 +150,9 @@ void EventController::InitRemoteConfig() {
     FetchDataAsync();
 }
 
-void EventController::FetchDataAsync() { startRoutine(waitForFetch(app->fetch(0))); }
+void EventController::FetchDataAsync() {
+    startRoutine(waitForFetch(app->fetch(0)));
+}
 
 Routine EventController::waitForFetch(std::shared_ptr<KitTask> task) {
     auto done = [task] { return task->isDone(); };
@@ -236,7 +247,8 @@ void EventController::SUM_VIDEO_SHOW_NAME(const std::string& value) {
 }
 
 void EventController::SUM_INTER_ALL_GAME() {
-    sendAnalytics(version() + "_inter_show_all_game", "inter_show_all_game_para", "inter_show_all_game_value");
+    sendAnalytics(version() + "_inter_show_all_game", "inter_show_all_game_para",
+                  "inter_show_all_game_value");
 }
 
 void EventController::REMOVE_ADS_FUNTION_BY_VIDEOREWARD() {
@@ -255,14 +267,18 @@ void EventController::FOLLOW_BUTTON_MAIN(const std::string& value) {
     sendAnalytics("main_click", "main_para", "main_" + value + "_click");
 }
 
-void EventController::MORE_GAME() { sendAnalytics("more_game", "more_game_para", "more_game_click"); }
+void EventController::MORE_GAME() {
+    sendAnalytics("more_game", "more_game_para", "more_game_click");
+}
 
 // Its own zero fill rather than the last event's, so a direct call still names ab_play_level_025.
 void EventController::AB_PLAY_LEVEL(int value) {
     sendSampled("ab_play_level_" + ZeroFill(value) + std::to_string(value), value, kAbPlayLevels);
 }
 
-void EventController::AB_HINT(int value) { sendSampled("ab_hint_" + std::to_string(value), value, kAbHints); }
+void EventController::AB_HINT(int value) {
+    sendSampled("ab_hint_" + std::to_string(value), value, kAbHints);
+}
 
 void EventController::AB_INTER(int value) {
     sendSampled("ab_inter_show_" + std::to_string(value), value, kAbInters);
@@ -272,19 +288,35 @@ void EventController::AB_VIDEO(int value) {
     sendSampled("ab_video_show_" + std::to_string(value), value, kAbVideos);
 }
 
-void EventController::AF_LEVEL_ACHIEVED() { sendAttribution("af_level_achieved"); }
-void EventController::AF_INTERS_AD_ELIGIBLE() { sendAttribution("af_inters_ad_eligible"); }
-void EventController::AF_INTERS_API_CALLED() { sendAttribution("af_inters_api_called"); }
+void EventController::AF_LEVEL_ACHIEVED() {
+    sendAttribution("af_level_achieved");
+}
+void EventController::AF_INTERS_AD_ELIGIBLE() {
+    sendAttribution("af_inters_ad_eligible");
+}
+void EventController::AF_INTERS_API_CALLED() {
+    sendAttribution("af_inters_api_called");
+}
 
 void EventController::AF_INTERS_DISPLAYED() {
     log::error("==========event inter");
     sendAttribution("af_inters_displayed");
 }
 
-void EventController::AF_VIDEO_AD_ELIGIBLE() { sendAttribution("af_rewarded_ad_eligible"); }
-void EventController::AF_VIDEO_API_CALLED() { sendAttribution("af_rewarded_api_called"); }
-void EventController::AF_VIDEO_DISPLAYED() { sendAttribution("af_rewarded_ad_displayed"); }
-void EventController::SHOW_INTER_QUORVALE(int value) { sendAttribution("inter_show_" + std::to_string(value)); }
-void EventController::SHOW_VIDEO_QUORVALE(int value) { sendAttribution("video_show_" + std::to_string(value)); }
+void EventController::AF_VIDEO_AD_ELIGIBLE() {
+    sendAttribution("af_rewarded_ad_eligible");
+}
+void EventController::AF_VIDEO_API_CALLED() {
+    sendAttribution("af_rewarded_api_called");
+}
+void EventController::AF_VIDEO_DISPLAYED() {
+    sendAttribution("af_rewarded_ad_displayed");
+}
+void EventController::SHOW_INTER_QUORVALE(int value) {
+    sendAttribution("inter_show_" + std::to_string(value));
+}
+void EventController::SHOW_VIDEO_QUORVALE(int value) {
+    sendAttribution("video_show_" + std::to_string(value));
+}
 
 }  // namespace ink

@@ -23,7 +23,7 @@ struct RemoteDefaultInfo {
 };
 
 class QuorvaleObjectScript : public Component, public AttributionListener {
-public:
+  public:
     std::string devKey;  // never logged
     std::string appID;
     bool isDebug = false;
@@ -40,7 +40,7 @@ public:
 };
 
 class EventController : public Component {
-public:
+  public:
     static inline bool morvantaInitDone = false;
     static inline std::string nameTempParam;
     // Order matters: [0] the interstitial delay in seconds, [1] the internet warning switch.
@@ -88,7 +88,7 @@ public:
     static void SHOW_INTER_QUORVALE(int value);
     static void SHOW_VIDEO_QUORVALE(int value);
 
-private:
+  private:
     Routine startUp();
     Routine waitForFetch(std::shared_ptr<KitTask> task);
 };

@@ -70,7 +70,7 @@ void endSession(Engine& engine) {
 std::string defaultWindowScene(const Engine& engine) {
     std::error_code ec;
     return std::filesystem::exists(engine.resources.root() + "/scenes/GamePlay.json", ec) ? "GamePlay"
-                                                                                         : "Demo";
+                                                                                          : "Demo";
 }
 
 bool bootEngine(Engine& engine, const Options& o) {
@@ -165,9 +165,9 @@ int runApp(int argc, char** argv) {
     app.add_option("--input", o.inputScript, "Play touches and keys from a JSON script (headless)");
     app.add_option("--width", o.width, "Screen width in pixels")->check(CLI::Range(16, 8192));
     app.add_option("--height", o.height, "Screen height in pixels")->check(CLI::Range(16, 8192));
-    app.add_option("--data-dir", o.dataDir,
-                   "Folder of the player's files: store, journal, settings (default: " + defaultDataDir() +
-                       ")");
+    app.add_option(
+        "--data-dir", o.dataDir,
+        "Folder of the player's files: store, journal, settings (default: " + defaultDataDir() + ")");
     app.add_option("--settings", o.settingsFile, "JSON file of settings over the authored values");
     const std::vector<std::pair<CLI::App*, ToolRunner>> tools = [&app] {
         std::vector<std::pair<CLI::App*, ToolRunner>> list;
@@ -182,7 +182,8 @@ int runApp(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
-    const auto chosen = std::find_if(tools.begin(), tools.end(), [](const auto& t) { return t.first->parsed(); });
+    const auto chosen =
+        std::find_if(tools.begin(), tools.end(), [](const auto& t) { return t.first->parsed(); });
     if (!setUpRun(o, chosen != tools.end())) return 2;
     int code = chosen != tools.end() ? chosen->second() : -1;
     if (code < 0) code = o.headless || !o.screenshot.empty() ? runHeadless(o) : runWindowed(o);

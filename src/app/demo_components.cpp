@@ -37,14 +37,19 @@ void DemoPen::update() {
     Touch touch = input.getTouch(0);
     Vec2 world = camera->screenToWorldPoint(touch.position);
     switch (touch.phase) {
-        case TouchPhase::Began: begin(world); break;
-        case TouchPhase::Moved: extend(world); break;
+        case TouchPhase::Began:
+            begin(world);
+            break;
+        case TouchPhase::Moved:
+            extend(world);
+            break;
         case TouchPhase::Ended:
         case TouchPhase::Canceled:
             extend(world);
             finish();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

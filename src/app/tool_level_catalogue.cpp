@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <iostream>
 
-#include "data/create_level.h"
 #include "app/tools.h"
+#include "data/create_level.h"
 #include "platform/json.h"
 
 namespace ink {
@@ -46,7 +46,8 @@ int runLevelCatalogueTool(int maxCount, const std::string& resourcesDir) {
 }
 
 ToolRunner addLevelCatalogueTool(CLI::App& app) {
-    auto* cmd = app.add_subcommand("level-catalogue", "Fill the shipped level list up to a number of entries");
+    auto* cmd =
+        app.add_subcommand("level-catalogue", "Fill the shipped level list up to a number of entries");
     auto maxCount = std::make_shared<int>(0);
     cmd->add_option("--max-count", *maxCount, "Number of entries the list should reach")
         ->required()

@@ -2,27 +2,27 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <unistd.h>
 
 #include "app/tools.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
-#include "game/game_components.h"
 #include "drawing/drawing_manager.h"
+#include "game/game_components.h"
 #include "game/game_controller.h"
 #include "level/level_controller.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 #include "platform/camera.h"
 #include "platform/data_folder.h"
 #include "platform/engine.h"
+#include "platform/platform_components.h"
+#include "platform/project_settings.h"
 #include "platform/registry.h"
 #include "platform/renderer.h"
 #include "platform/resources.h"
@@ -69,7 +69,8 @@ void diffObjects(const Json& before, const Json& after, const GameObject& root, 
         if (key == "active")
             changes.push_back(label + ": " + (it.value() == false ? "hidden" : "shown"));
         else
-            changes.push_back(label + ": " + key + " " + describeValue(was) + " -> " + describeValue(it.value()));
+            changes.push_back(label + ": " + key + " " + describeValue(was) + " -> " +
+                              describeValue(it.value()));
     }
     // Keys the serialiser leaves out at their defaults.
     for (auto it = before.begin(); it != before.end(); ++it)
@@ -144,7 +145,8 @@ bool mergePatch(Json& entry, const ObjectPatch& patch, bool fresh, std::string& 
             list.push_back(Json{{"type", change.type}});
             target = &list.back();
         }
-        for (auto it = change.fields.begin(); it != change.fields.end(); ++it) (*target)[it.key()] = it.value();
+        for (auto it = change.fields.begin(); it != change.fields.end(); ++it)
+            (*target)[it.key()] = it.value();
     }
     return true;
 }
@@ -261,7 +263,8 @@ void formatInto(const Json& j, size_t indent, size_t used, std::string& out) {
 bool prepare(std::string& error) {
     static bool ready = false;
     if (ready) return true;
-    if (!ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json", &error))
+    if (!ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json",
+                                          &error))
         return false;
     registerPlatformComponents();
     registerGameComponents();
@@ -345,8 +348,8 @@ int runLevelLoadTool(const std::vector<std::string>& files) {
             }
         }
         if (c.changes.empty())
-            std::cout << "level-load: " << file << ": up to date" << (old && *old != text ? " (reformatted)" : "")
-                      << "\n";
+            std::cout << "level-load: " << file << ": up to date"
+                      << (old && *old != text ? " (reformatted)" : "") << "\n";
         for (auto& line : c.changes) std::cout << "level-load: " << file << ": " << line << "\n";
     }
     return code;
@@ -419,7 +422,8 @@ int previewLevel(const LevelPreview& o) {
             if (!o.stroke.empty() && GameController::instance) {
                 drawStroke(engine, *GameController::instance, o.stroke, kFrame);
                 std::cout << "level-load: stroke drawn; "
-                          << (GameController::instance->acitveAll ? "the level came alive" : "the level did not start")
+                          << (GameController::instance->acitveAll ? "the level came alive"
+                                                                  : "the level did not start")
                           << "\n";
             } else if (o.activate && GameController::instance) {
                 GameController::instance->EndDrawFunc();
@@ -446,7 +450,8 @@ int previewLevel(const LevelPreview& o) {
 }
 
 ToolRunner addLevelLoadTool(CLI::App& app) {
-    auto* cmd = app.add_subcommand("level-load", "Write a level template's stored lists and counters back into it");
+    auto* cmd =
+        app.add_subcommand("level-load", "Write a level template's stored lists and counters back into it");
     auto files = std::make_shared<std::vector<std::string>>();
     auto preview = std::make_shared<LevelPreview>();
     cmd->add_option("templates", *files, "Level template files")->required();
@@ -458,7 +463,8 @@ ToolRunner addLevelLoadTool(CLI::App& app) {
     auto strokeFile = std::make_shared<std::string>();
     cmd->add_option("--stroke", *strokeFile, "Draw this stroke (a JSON list of [x, y] world points) first");
     cmd->add_flag("--tutorial", preview->tutorial, "Show the level as a first-time player sees it");
-    cmd->add_flag("--from-load", preview->fromLoad, "Count the seconds from the level's load (to see its intro)");
+    cmd->add_flag("--from-load", preview->fromLoad,
+                  "Count the seconds from the level's load (to see its intro)");
     return [files, preview, strokeFile] {
         int code = runLevelLoadTool(*files);
         if (code != 0 || preview->screenshot.empty()) return code;
@@ -473,8 +479,8 @@ ToolRunner addLevelLoadTool(CLI::App& app) {
             JsonError jsonError;
             auto doc = readJsonFile(*strokeFile, &jsonError);
             if (!doc || !doc->is_array()) {
-                std::cerr << "level-load: " << (doc ? *strokeFile + ": expected a list of points" : jsonError.message)
-                          << "\n";
+                std::cerr << "level-load: "
+                          << (doc ? *strokeFile + ": expected a list of points" : jsonError.message) << "\n";
                 return 2;
             }
             for (auto& p : *doc) {

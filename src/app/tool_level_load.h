@@ -27,12 +27,12 @@ std::string formatTemplateJson(const Json& document);
 // A look at a level as the player gets it: the gameplay scene with that level loaded.
 struct LevelPreview {
     std::string screenshot;
-    int prefab = 1;         // the template "Level/Level" + prefab
-    double seconds = 0.5;   // run once the level is drawable
-    bool activate = false;  // end the drawing at once (no stroke), so the level comes alive
+    int prefab = 1;            // the template "Level/Level" + prefab
+    double seconds = 0.5;      // run once the level is drawable
+    bool activate = false;     // end the drawing at once (no stroke), so the level comes alive
     std::vector<Vec2> stroke;  // or draw this stroke first (world points)
-    bool tutorial = false;  // the first-time player's view, tutorial overlays included
-    bool fromLoad = false;  // count the seconds from the load, not from the moment it is drawable
+    bool tutorial = false;     // the first-time player's view, tutorial overlays included
+    bool fromLoad = false;     // count the seconds from the load, not from the moment it is drawable
     int width = 540, height = 960;
 };
 int previewLevel(const LevelPreview& preview);

@@ -1,7 +1,7 @@
 #include "app/tool_play.h"
 
-#include <CLI/CLI.hpp>
 #include <stdlib.h>
+#include <CLI/CLI.hpp>
 
 #include <cmath>
 #include <cstdio>
@@ -48,7 +48,8 @@ std::string where(const std::string& source, size_t stroke, long point = -1) {
     return s;
 }
 
-bool readPoints(const Json& list, const std::string& source, size_t index, RecordedStroke& out, std::string* error) {
+bool readPoints(const Json& list, const std::string& source, size_t index, RecordedStroke& out,
+                std::string* error) {
     if (!list.is_array() || list.empty()) {
         *error = where(source, index) + ": expected a non-empty list of [x, y] points";
         return false;
@@ -62,8 +63,8 @@ bool readPoints(const Json& list, const std::string& source, size_t index, Recor
             if (ok) out.points.push_back(v);
         }
         if (!ok) {
-            *error = where(source, index, static_cast<long>(p)) + ": expected [x, y] with two finite numbers, found " +
-                     pt.dump();
+            *error = where(source, index, static_cast<long>(p)) +
+                     ": expected [x, y] with two finite numbers, found " + pt.dump();
             return false;
         }
         // Farther out the trip through screen pixels overflows and the pointer turns NaN.
@@ -107,7 +108,7 @@ struct KitRecording {
 // Counts physics steps and notes the step in which the attempt ended. As a scene
 // system it runs after each whole step, contacts included.
 class ResultProbe : public SceneSystem {
-public:
+  public:
     explicit ResultProbe(Scene&) {}
     long steps = 0;  // completed; also the index of the step under way
     long resultStep = -1;
@@ -126,14 +127,14 @@ public:
 // Notes the physics steps in which a finished stroke began touching a protector's
 // hit box where the drawn body may kill it.
 class StrokeWatcher : public Component {
-public:
+  public:
     ResultProbe* probe = nullptr;
     std::vector<long> killingContacts;
 
     void onCollisionEnter(const Collision2D& c) override { note(c); }
     void onTriggerEnter(const Collision2D& c) override { note(c); }
 
-private:
+  private:
     void note(const Collision2D& c) {
         if (!probe || !c.gameObject || c.gameObject->name.find("Protect") == std::string::npos) return;
         GameController* game = GameController::instance;
@@ -163,7 +164,7 @@ Vec2 pointAlong(const std::vector<Vec2>& pts, double s) {
 // Draws the strokes one after the other as one finger: a press, a move every frame
 // at the stroke's speed, and a release a frame after the last point is reached.
 class StrokeDriver {
-public:
+  public:
     explicit StrokeDriver(const std::vector<RecordedStroke>& strokes) : strokes_(strokes) {
         if (!strokes_.empty()) waitLeft_ = strokes_[0].delay;
     }
@@ -188,7 +189,8 @@ public:
                 return Fed::Press;
             case Stage::Drawing:
                 travelled_ = std::min(length_, travelled_ + s.speed * kFrameTime);
-                engine.input.push({InputEvent::Kind::PointerMove, toScreen(engine, pointAlong(s.points, travelled_))});
+                engine.input.push(
+                    {InputEvent::Kind::PointerMove, toScreen(engine, pointAlong(s.points, travelled_))});
                 if (travelled_ >= length_) stage_ = Stage::Lifting;
                 return Fed::Nothing;
             case Stage::Lifting:
@@ -200,7 +202,7 @@ public:
         return Fed::Nothing;
     }
 
-private:
+  private:
     enum class Stage { Waiting, Drawing, Lifting };
 
     // The camera may have been fitted to the screen since the last frame.
@@ -217,7 +219,9 @@ private:
     double length_ = 0;
 };
 
-GameController* liveGame() { return GameController::instance; }
+GameController* liveGame() {
+    return GameController::instance;
+}
 
 bool writeScreenshot(Engine& engine, const PlayOptions& o, std::string& error) {
     OffscreenTarget target(o.width, o.height);
@@ -231,7 +235,8 @@ bool writeScreenshot(Engine& engine, const PlayOptions& o, std::string& error) {
 
 }  // namespace
 
-std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const std::string& source, std::string* error) {
+std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const std::string& source,
+                                                        std::string* error) {
     std::string scratch;
     if (!error) error = &scratch;
     if (!doc.is_array()) {
@@ -260,12 +265,14 @@ std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const s
                 double d = v.is_number() ? v.get<double>() : NAN;
                 // Bounded so that a run always ends.
                 const bool isDelay = key == "delay";
-                bool ok = std::isfinite(d) && (isDelay ? d >= 0 && d <= RecordedStroke::kMaxDelay
-                                                       : d >= RecordedStroke::kMinSpeed && d <= RecordedStroke::kMaxSpeed);
+                bool ok = std::isfinite(d) &&
+                          (isDelay ? d >= 0 && d <= RecordedStroke::kMaxDelay
+                                   : d >= RecordedStroke::kMinSpeed && d <= RecordedStroke::kMaxSpeed);
                 if (!ok) {
                     char range[96];
                     if (isDelay)
-                        std::snprintf(range, sizeof range, "a number of seconds from 0 to %g", RecordedStroke::kMaxDelay);
+                        std::snprintf(range, sizeof range, "a number of seconds from 0 to %g",
+                                      RecordedStroke::kMaxDelay);
                     else
                         std::snprintf(range, sizeof range, "a number of world units per second from %g to %g",
                                       RecordedStroke::kMinSpeed, RecordedStroke::kMaxSpeed);
@@ -372,7 +379,7 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         const std::string path = DataParam::createLevel.templatePath(o.level - 1);
         const LoadResult& loaded = engine.resources.loadTemplate(path);
         error = "level " + std::to_string(o.level) + " did not load: \"" + path + "\" " +
-                (loaded.missing ? "does not exist"
+                (loaded.missing           ? "does not exist"
                  : !loaded.errors.empty() ? "is broken: " + loaded.errors.front()
                                           : "has no level controller");
         return 1;
@@ -430,7 +437,8 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         }
         if (probe->resultStep >= 0) break;
         if (strokeEndStep >= 0 && driver.done() && (sinceEnd += kFrameTime) > kWaitForResult) {
-            error = "level " + std::to_string(o.level) + " had no result " + std::to_string(int(kWaitForResult)) +
+            error = "level " + std::to_string(o.level) + " had no result " +
+                    std::to_string(int(kWaitForResult)) +
                     " s after the stroke (did the stroke start the level?)";
             return 1;
         }
@@ -443,7 +451,8 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
     out.level = o.level;
     out.win = probe->win;
     const long endStep = strokeEndStep < 0 ? probe->resultStep : strokeEndStep;
-    out.physicsTime = std::max(0L, probe->resultStep + 1 - endStep) * static_cast<double>(Time::kFixedDeltaTime);
+    out.physicsTime =
+        std::max(0L, probe->resultStep + 1 - endStep) * static_cast<double>(Time::kFixedDeltaTime);
     if (!out.win)
         for (auto* w : watchers)
             for (long step : w->killingContacts)
@@ -474,7 +483,8 @@ Json outcomeJson(const PlayOutcome& r) {
     j["mass"] = r.strokes.empty() ? 0.0 : std::round(r.strokes.front().mass * 1e4) / 1e4;
     j["points"] = r.strokes.empty() ? 0 : r.strokes.front().points;
     Json strokes = Json::array();
-    for (const auto& s : r.strokes) strokes.push_back({{"mass", std::round(s.mass * 1e4) / 1e4}, {"points", s.points}});
+    for (const auto& s : r.strokes)
+        strokes.push_back({{"mass", std::round(s.mass * 1e4) / 1e4}, {"points", s.points}});
     j["strokes"] = strokes;
     Json events = Json::array();
     for (const auto& e : r.events) {
@@ -487,7 +497,8 @@ Json outcomeJson(const PlayOutcome& r) {
 }
 
 ToolRunner addPlayTool(CLI::App& app) {
-    auto* cmd = app.add_subcommand("play", "Play one level headless with recorded strokes and print the result");
+    auto* cmd =
+        app.add_subcommand("play", "Play one level headless with recorded strokes and print the result");
     struct Args {
         int level = 0;
         std::string strokeFile, dataDir, settingsFile, screenshot;
@@ -499,8 +510,9 @@ ToolRunner addPlayTool(CLI::App& app) {
                     "JSON file of the strokes to draw: a list of strokes, each a list of [x, y] world points "
                     "or {\"points\": [...], \"delay\": seconds, \"speed\": units per second}")
         ->required();
-    cmd->add_option("--data-dir", args->dataDir,
-                    "Data folder whose record the run starts from; the run plays on a copy (default: a fresh one)");
+    cmd->add_option(
+        "--data-dir", args->dataDir,
+        "Data folder whose record the run starts from; the run plays on a copy (default: a fresh one)");
     cmd->add_option("--settings", args->settingsFile, "Settings file over the authored values");
     cmd->add_option("--screenshot", args->screenshot, "Write the frame of the result as a PNG");
     return [args, root] {

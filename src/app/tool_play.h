@@ -28,7 +28,8 @@ struct RecordedStroke {
 // A stroke file holds a list of strokes, each a list of [x, y] points or
 //   {"points": [[x, y], ...], "delay": 0.5, "speed": 8}
 // Errors name the file and the place: "f.json: stroke 2, point 3: ...".
-std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const std::string& source, std::string* error);
+std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const std::string& source,
+                                                        std::string* error);
 std::optional<std::vector<RecordedStroke>> readStrokeFile(const std::string& path, std::string* error);
 
 struct PlayOptions {

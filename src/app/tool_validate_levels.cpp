@@ -21,7 +21,8 @@ bool clearAround(const Camera* cam, Vec2 a, Vec2 b, float margin) {
     const Screen& screen = Engine::current().screen;
     for (float t = 0; t <= 1.001f; t += 0.25f) {
         Vec2 c = lerp(a, b, t);
-        if (cam && EventSystem::of(currentScene()).raycast(cam->worldToScreenPoint(c, screen)).object) return false;
+        if (cam && EventSystem::of(currentScene()).raycast(cam->worldToScreenPoint(c, screen)).object)
+            return false;
         for (float dx = -margin; dx <= margin + 1e-4f; dx += margin / 2)
             for (float dy = -margin; dy <= margin + 1e-4f; dy += margin / 2)
                 for (Collider2D* hit : Physics2D::overlapPointAll(c + Vec2{dx, dy}))
@@ -78,8 +79,10 @@ Check playOnce(int level, const std::string& what, PlayOptions o, bool expectWin
 
 ToolRunner addValidateLevelsTool(CLI::App& app) {
     auto solutionsDir = std::make_shared<std::string>(std::string(INKGUARD_RESOURCES_DIR) + "/solutions");
-    auto* cmd = app.add_subcommand("validate-levels", "Play every catalogue level with its solution (LevelN.json in the solutions folder), which must win, "
-                      "and with a useless stroke, which must lose");
+    auto* cmd = app.add_subcommand(
+        "validate-levels",
+        "Play every catalogue level with its solution (LevelN.json in the solutions folder), which must win, "
+        "and with a useless stroke, which must lose");
     cmd->add_option("--solutions", *solutionsDir, "Folder of the solution strokes")->capture_default_str();
     return [solutionsDir] {
         std::string error;

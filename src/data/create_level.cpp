@@ -19,7 +19,9 @@ std::string CreateLevel::templatePath(int position) const {
     return "Level/Level" + std::to_string(info.at(static_cast<size_t>(position)).prefab);
 }
 
-std::string CreateLevel::toJson() const { return FieldCodec<CreateLevel>::write(*this, {}).dump(); }
+std::string CreateLevel::toJson() const {
+    return FieldCodec<CreateLevel>::write(*this, {}).dump();
+}
 
 std::optional<CreateLevel> CreateLevel::fromJson(const Json& j, std::string* why) {
     auto fail = [&](std::string what) -> std::optional<CreateLevel> {
@@ -28,7 +30,8 @@ std::optional<CreateLevel> CreateLevel::fromJson(const Json& j, std::string* why
     };
     if (!j.is_object()) return fail("level list: expected an object, found " + jsonTypeName(j));
     if (!j.contains("info") || !j["info"].is_array()) return fail("level list: expected an \"info\" array");
-    if (j.contains("version") && !j["version"].is_string()) return fail("level list: version: expected a string");
+    if (j.contains("version") && !j["version"].is_string())
+        return fail("level list: version: expected a string");
     CreateLevel catalogue;
     if (j.contains("version")) catalogue.version = j["version"].get<std::string>();
     const Json& info = j["info"];
@@ -37,8 +40,11 @@ std::optional<CreateLevel> CreateLevel::fromJson(const Json& j, std::string* why
         std::string where = "level list: info[" + std::to_string(i) + "]";
         if (!e.is_object() || !e.contains("prefab") || !e["prefab"].is_number_integer())
             return fail(where + ": expected an entry with an integer \"prefab\"");
-        if (e.contains("level") && !e["level"].is_number_integer()) return fail(where + ".level: expected an integer");
-        auto inRange = [](const Json& n) { return n.is_number_unsigned() && n.get<unsigned long long>() <= kMaxNumber; };
+        if (e.contains("level") && !e["level"].is_number_integer())
+            return fail(where + ".level: expected an integer");
+        auto inRange = [](const Json& n) {
+            return n.is_number_unsigned() && n.get<unsigned long long>() <= kMaxNumber;
+        };
         if (!inRange(e["prefab"])) return fail(where + ".prefab: out of range");
         if (e.contains("level") && !inRange(e["level"])) return fail(where + ".level: out of range");
         InfoCreateLevel entry;

@@ -36,14 +36,10 @@ constexpr std::pair<const char*, bool Datacontroller::*> kFlagSettings[] = {
     {"nutTest", &Datacontroller::nutTest},
 };
 constexpr std::pair<const char*, std::string Datacontroller::*> kTextSettings[] = {
-    {"urlMoreGame", &Datacontroller::urlMoreGame},
-    {"devAndroid", &Datacontroller::devAndroid},
-    {"devkeyIos", &Datacontroller::devkeyIos},
-    {"urlLevelAndroid", &Datacontroller::urlLevelAndroid},
-    {"urlLevelIOS", &Datacontroller::urlLevelIOS},
-    {"appIDIos", &Datacontroller::appIDIos},
-    {"urlAdroid", &Datacontroller::urlAdroid},
-    {"urlIos", &Datacontroller::urlIos},
+    {"urlMoreGame", &Datacontroller::urlMoreGame}, {"devAndroid", &Datacontroller::devAndroid},
+    {"devkeyIos", &Datacontroller::devkeyIos},     {"urlLevelAndroid", &Datacontroller::urlLevelAndroid},
+    {"urlLevelIOS", &Datacontroller::urlLevelIOS}, {"appIDIos", &Datacontroller::appIDIos},
+    {"urlAdroid", &Datacontroller::urlAdroid},     {"urlIos", &Datacontroller::urlIos},
 };
 
 GameObject* rootOf(GameObject* o) {
@@ -85,8 +81,10 @@ void Datacontroller::onApplicationFocus(bool focused) {
 }
 
 void Datacontroller::applySettingsOverrides() {
-    for (auto [name, member] : kFlagSettings) Settings::apply(kSettingsPrefix + std::string(name), this->*member);
-    for (auto [name, member] : kTextSettings) Settings::apply(kSettingsPrefix + std::string(name), this->*member);
+    for (auto [name, member] : kFlagSettings)
+        Settings::apply(kSettingsPrefix + std::string(name), this->*member);
+    for (auto [name, member] : kTextSettings)
+        Settings::apply(kSettingsPrefix + std::string(name), this->*member);
 }
 
 Routine Datacontroller::WaitForRequestLevel(std::shared_ptr<HttpRequest> request) {
@@ -94,7 +92,8 @@ Routine Datacontroller::WaitForRequestLevel(std::shared_ptr<HttpRequest> request
     co_await waitUntil(done);
     const HttpResponse& r = request->response();
     if (!r.ok()) {
-        log::error("======WWW Error Level: " + (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error));
+        log::error("======WWW Error Level: " +
+                   (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error));
         co_return;
     }
     DataParam::wwwLevel = r.body;
@@ -130,7 +129,9 @@ void Datacontroller::ReadPlayer(const std::optional<std::string>& value) {
     store.save();
 }
 
-void Datacontroller::SetSaveTemp() { tempsaveData = saveData.toJson(); }
+void Datacontroller::SetSaveTemp() {
+    tempsaveData = saveData.toJson();
+}
 
 void Datacontroller::SaveData() {
     SetSaveTemp();

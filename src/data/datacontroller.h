@@ -14,7 +14,7 @@
 namespace ink {
 
 class Datacontroller : public Component {
-public:
+  public:
     // Scene data (developer flags, addresses, kit keys). A settings file overrides any
     // of them as "Datacontroller.<field>", e.g. "Datacontroller.urlLevelAndroid".
     bool debug = false;
@@ -53,7 +53,7 @@ public:
     static constexpr const char* kUnreadableRecordKey = "savedata.unreadable";
     static constexpr const char* kSettingsPrefix = "Datacontroller.";
 
-private:
+  private:
     void applySettingsOverrides();
     Routine WaitForRequestLevel(std::shared_ptr<HttpRequest> request);
 };

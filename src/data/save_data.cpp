@@ -30,7 +30,9 @@ void SaveData::describe(FieldList<SaveData>& f) {
         .field("countVideoForRemoveAds", &SaveData::countVideoForRemoveAds);
 }
 
-std::string SaveData::toJson() const { return FieldCodec<SaveData>::write(*this, {}).dump(); }
+std::string SaveData::toJson() const {
+    return FieldCodec<SaveData>::write(*this, {}).dump();
+}
 
 std::optional<SaveData> SaveData::fromJson(const std::string& text, std::string* why) {
     JsonError err;

@@ -21,7 +21,9 @@ namespace {
 
 constexpr const char* kGamePlayScene = "GamePlay";
 
-MusicController* music() { return MusicController::instance; }
+MusicController* music() {
+    return MusicController::instance;
+}
 
 void clickSound() {
     if (auto* m = music()) m->SoundClickButton();
@@ -38,7 +40,9 @@ Datacontroller* data(const GameController& game) {
     return game.dataController ? game.dataController.get() : Datacontroller::instance;
 }
 
-int levelCount() { return DataParam::createLevel.count(); }
+int levelCount() {
+    return DataParam::createLevel.count();
+}
 
 // One past the last level wraps to the first.
 int nextLevel(int current) {
@@ -50,7 +54,9 @@ void unlockFrontier(SaveData& save) {
     if (save.currentLevel == save.hightestLevel && save.hightestLevel < levelCount()) ++save.hightestLevel;
 }
 
-bool shown(const Ref<GameObject>& object) { return object && object->activeSelf(); }
+bool shown(const Ref<GameObject>& object) {
+    return object && object->activeSelf();
+}
 
 // The menu scene takes over once it ships; until then the gameplay scene reopens.
 std::string menuScene() {
@@ -113,7 +119,8 @@ void GameController::BtnNext() {
         ShowWarningInternetPanel();
         log::error("show warning internet popup");
     } else {
-        if (Datacontroller* dc = data(*this)) dc->saveData.currentLevel = nextLevel(dc->saveData.currentLevel);
+        if (Datacontroller* dc = data(*this))
+            dc->saveData.currentLevel = nextLevel(dc->saveData.currentLevel);
         stopMusicAndSounds();
         Engine::current().loadSceneAsync(kGamePlayScene);
         EventController::FOLLOW_BUTTON_GAMEPLAY("next");

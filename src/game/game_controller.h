@@ -24,7 +24,7 @@ class ClipAnimator;
 class HandTut;
 
 class GameController : public UIProperties {
-public:
+  public:
     enum class STATE : int { BEGIN = 0, PLAY = 1, RESULT = 2 };
 
     STATE state = STATE::BEGIN;

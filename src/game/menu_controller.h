@@ -5,7 +5,7 @@
 namespace ink {
 
 class MenuController {
-public:
+  public:
     // Open the level select when the menu scene starts.
     static inline bool showSelectLevel = false;
     static constexpr const char* kSceneName = "Menu";

@@ -57,15 +57,22 @@ AnimBegin* firstShownAnimBegin(GameObject& o) {
 }
 }  // namespace
 
-std::span<const char* const> enumNames(LevelController::TYPE) { return kTypeNames; }
-std::span<const char* const> enumNames(LevelController::TYPETIME) { return kTypeTimeNames; }
+std::span<const char* const> enumNames(LevelController::TYPE) {
+    return kTypeNames;
+}
+std::span<const char* const> enumNames(LevelController::TYPETIME) {
+    return kTypeTimeNames;
+}
 
-void AnimBegin::describe(ComponentFields& f) { f.field("sa", &AnimBegin::sa); }
+void AnimBegin::describe(ComponentFields& f) {
+    f.field("sa", &AnimBegin::sa);
+}
 
 void AnimBegin::start() {
     // An intro that cannot play would keep the level closed for good: hand over at once.
     if (!sa || sa->currentAnimationName().empty()) {
-        log::error("AnimBegin on \"" + gameObject()->name + "\" has no intro animation to play; the level opens at once");
+        log::error("AnimBegin on \"" + gameObject()->name +
+                   "\" has no intro animation to play; the level opens at once");
         Complete();
         return;
     }
@@ -148,12 +155,17 @@ void LevelController::Load() {
             auto* oc = ch->getComponent<ObjectController>();
             if (!oc) continue;
             switch (oc->type) {
-                case ObjectController::TYPE::ENEMY: ++countEnemy; break;
-                case ObjectController::TYPE::COUPLE: ++coutCouple; break;
+                case ObjectController::TYPE::ENEMY:
+                    ++countEnemy;
+                    break;
+                case ObjectController::TYPE::COUPLE:
+                    ++coutCouple;
+                    break;
                 case ObjectController::TYPE::BREAK:
                     if (breakCountsTowardsWin(*ch)) ++countBreak;
                     break;
-                default: break;
+                default:
+                    break;
             }
             objControllers.emplace_back(oc);
         }

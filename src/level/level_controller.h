@@ -19,19 +19,19 @@ class ObjectFollowPath;
 class SkeletonAnimation;
 
 class AnimBegin : public Component {
-public:
+  public:
     Ref<SkeletonAnimation> sa;
     static void describe(ComponentFields& f);
     void start() override;
     void onDestroy() override;
     void Complete();
 
-private:
+  private:
     int completeListener_ = -1;
 };
 
 class LevelController : public Component {
-public:
+  public:
     enum class TYPE : int { DRAWOBJKILL = 0, DRAWOBJNOTKILL = 1 };
     enum class TYPETIME : int { ENDTIMEKILL = 0, ENDTIMEWIN = 1 };
 

@@ -21,9 +21,13 @@ void setDataFolder(const std::string& path) {
     state().store.reset();
 }
 
-const std::string& dataFolder() { return state().path; }
+const std::string& dataFolder() {
+    return state().path;
+}
 
-std::string dataFile(const std::string& name) { return state().path + "/" + name; }
+std::string dataFile(const std::string& name) {
+    return state().path + "/" + name;
+}
 
 KeyValueStore& playerStore() {
     auto& s = state();

@@ -11,7 +11,9 @@ Engine* g_engine = nullptr;
 Time g_orphanTime;
 }  // namespace
 
-Time& gameTime() { return g_engine ? g_engine->time : g_orphanTime; }
+Time& gameTime() {
+    return g_engine ? g_engine->time : g_orphanTime;
+}
 
 Resources& resources() {
     static Resources fallback;
@@ -35,9 +37,13 @@ Engine& Engine::current() {
     return *g_engine;
 }
 
-bool Engine::exists() { return g_engine != nullptr; }
+bool Engine::exists() {
+    return g_engine != nullptr;
+}
 
-void Engine::loadScene(const std::string& name) { pendingScene_ = name; }
+void Engine::loadScene(const std::string& name) {
+    pendingScene_ = name;
+}
 
 std::shared_ptr<SceneLoad> Engine::loadSceneAsync(const std::string& name) {
     auto load = std::make_shared<SceneLoad>();
@@ -115,7 +121,8 @@ void Engine::runFixedSteps() {
         ++steps;
     }
     t.deltaTime = frameDelta;
-    if (steps == Time::kMaxStepsPerFrame && accumulator_ > t.fixedDeltaTime) accumulator_ = 0;  // fall behind, don't spiral
+    if (steps == Time::kMaxStepsPerFrame && accumulator_ > t.fixedDeltaTime)
+        accumulator_ = 0;  // fall behind, don't spiral
 }
 
 void Engine::frame(float unscaledDelta) {
@@ -176,7 +183,11 @@ void Engine::runFor(double seconds, float frameTime) {
     while (time.realtimeSinceStartup < end && !quitRequested) frame(frameTime);
 }
 
-void Engine::setApplicationFocus(bool focused) { scene_->broadcastApplicationFocus(focused); }
-void Engine::setApplicationPause(bool paused) { scene_->broadcastApplicationPause(paused); }
+void Engine::setApplicationFocus(bool focused) {
+    scene_->broadcastApplicationFocus(focused);
+}
+void Engine::setApplicationPause(bool paused) {
+    scene_->broadcastApplicationPause(paused);
+}
 
 }  // namespace ink

@@ -17,7 +17,7 @@
 namespace ink {
 
 struct Screen {
-    int width = 540;   // pixels
+    int width = 540;  // pixels
     int height = 960;
     float dpi = 160;
 };
@@ -33,7 +33,7 @@ struct SceneLoad {
 };
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -73,7 +73,7 @@ public:
     // Set by the app when the player closes the window.
     bool quitRequested = false;
 
-private:
+  private:
     bool switchTo(const std::string& name);
     void dropLoads(const SceneLoad* except);
     void runFixedSteps();
@@ -84,6 +84,8 @@ private:
     bool inFrame_ = false;
 };
 
-inline Scene& currentScene() { return Engine::current().scene(); }
+inline Scene& currentScene() {
+    return Engine::current().scene();
+}
 
 }  // namespace ink

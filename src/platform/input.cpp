@@ -21,7 +21,9 @@ int fromName(const std::string& name) {
 }  // namespace keys
 
 namespace {
-bool isPointer(InputEvent::Kind k) { return k != InputEvent::Kind::KeyDown && k != InputEvent::Kind::KeyUp; }
+bool isPointer(InputEvent::Kind k) {
+    return k != InputEvent::Kind::KeyDown && k != InputEvent::Kind::KeyUp;
+}
 }  // namespace
 
 void Input::beginFrame() {
@@ -46,7 +48,8 @@ void Input::beginFrame() {
     for (const InputEvent& e : queue_) {
         using K = InputEvent::Kind;
         if (isPointer(e.kind)) {
-            bool press = e.kind == K::PointerDown, release = e.kind == K::PointerUp || e.kind == K::PointerCancel;
+            bool press = e.kind == K::PointerDown,
+                 release = e.kind == K::PointerUp || e.kind == K::PointerCancel;
             pointerHeld = pointerHeld || ((press || release) && (pressSeen || releaseSeen)) ||
                           (e.kind == K::PointerMove && releaseSeen);
             if (pointerHeld) {
@@ -115,8 +118,10 @@ std::optional<ScriptedInput> ScriptedInput::fromJson(const Json& j, std::string*
     };
     if (!j.is_array()) return fail("input script: expected an array of steps");
     using K = InputEvent::Kind;
-    static const std::pair<const char*, K> pointerActions[] = {
-        {"down", K::PointerDown}, {"move", K::PointerMove}, {"up", K::PointerUp}, {"cancel", K::PointerCancel}};
+    static const std::pair<const char*, K> pointerActions[] = {{"down", K::PointerDown},
+                                                               {"move", K::PointerMove},
+                                                               {"up", K::PointerUp},
+                                                               {"cancel", K::PointerCancel}};
     static const char* const keyActions[] = {"key", "keyDown", "keyUp"};
     ScriptedInput script;
     for (size_t i = 0; i < j.size(); ++i) {
@@ -129,10 +134,13 @@ std::optional<ScriptedInput> ScriptedInput::fromJson(const Json& j, std::string*
         std::string action;
         for (auto it = s.begin(); it != s.end(); ++it) {
             if (it.key() == "t") continue;
-            if (!action.empty()) return fail(where + ": one action per step, found \"" + action + "\" and \"" + it.key() + "\"");
+            if (!action.empty())
+                return fail(where + ": one action per step, found \"" + action + "\" and \"" + it.key() +
+                            "\"");
             action = it.key();
         }
-        if (action.empty()) return fail(where + ": expected one of down, move, up, cancel, key, keyDown, keyUp");
+        if (action.empty())
+            return fail(where + ": expected one of down, move, up, cancel, key, keyDown, keyUp");
         const Json& value = s[action];
         bool known = false;
         for (auto& [name, kind] : pointerActions) {

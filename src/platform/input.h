@@ -46,7 +46,7 @@ struct InputEvent {
 };
 
 class Input {
-public:
+  public:
     // Raw events from a source; they take effect at the next beginFrame.
     void push(const InputEvent& e) { queue_.push_back(e); }
     // Applies queued events: at most one press and one release of the pointer per
@@ -74,7 +74,7 @@ public:
 
     void reset();
 
-private:
+  private:
     std::deque<InputEvent> queue_;
     std::optional<Touch> touch_;
     bool pointerDown_ = false;
@@ -91,7 +91,7 @@ private:
 // Times are seconds of real time; "key" presses and releases within one frame, keyDown
 // and keyUp hold a key in between. Steps at the same time play in the order written.
 class ScriptedInput {
-public:
+  public:
     struct Step {
         double time = 0;
         InputEvent event;
@@ -102,7 +102,7 @@ public:
     void feed(double now, Input& input);
     bool finished() const { return next_ >= steps_.size(); }
 
-private:
+  private:
     std::vector<Step> steps_;
     size_t next_ = 0;
 };

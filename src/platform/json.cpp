@@ -85,6 +85,8 @@ bool writeTextFile(const std::string& path, std::string_view text) {
     return !ec;
 }
 
-std::string prettyJson(const Json& j) { return j.dump(2) + "\n"; }
+std::string prettyJson(const Json& j) {
+    return j.dump(2) + "\n";
+}
 
 }  // namespace ink

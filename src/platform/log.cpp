@@ -29,8 +29,12 @@ LogState& state() {
 
 }  // namespace
 
-void setEnabled(bool on) { state().enabled = on; }
-bool enabled() { return state().enabled; }
+void setEnabled(bool on) {
+    state().enabled = on;
+}
+bool enabled() {
+    return state().enabled;
+}
 
 void write(Level level, std::string_view line) {
     auto& s = state();
@@ -40,10 +44,18 @@ void write(Level level, std::string_view line) {
         if (s.capture) s.lines.emplace_back(line);
     }
     switch (level) {
-        case Level::Debug: s.logger->debug(line); break;
-        case Level::Info: s.logger->info(line); break;
-        case Level::Warn: s.logger->warn(line); break;
-        case Level::Error: s.logger->error(line); break;
+        case Level::Debug:
+            s.logger->debug(line);
+            break;
+        case Level::Info:
+            s.logger->info(line);
+            break;
+        case Level::Warn:
+            s.logger->warn(line);
+            break;
+        case Level::Error:
+            s.logger->error(line);
+            break;
     }
 }
 
@@ -52,7 +64,9 @@ void setCapture(bool capture) {
     state().capture = capture;
 }
 
-const std::vector<std::string>& captured() { return state().lines; }
+const std::vector<std::string>& captured() {
+    return state().lines;
+}
 
 void clearCaptured() {
     std::lock_guard lock(state().mutex);

@@ -23,14 +23,16 @@ Affine Affine::fromTRS(Vec3 p, Vec3 e, Vec3 s) {
 Affine Affine::operator*(const Affine& o) const {
     Affine r;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r.m[i][j] = m[i][0] * o.m[0][j] + m[i][1] * o.m[1][j] + m[i][2] * o.m[2][j];
+        for (int j = 0; j < 3; ++j)
+            r.m[i][j] = m[i][0] * o.m[0][j] + m[i][1] * o.m[1][j] + m[i][2] * o.m[2][j];
     r.t = apply(o.t);
     return r;
 }
 
 Affine Affine::inverse() const {
     const auto& a = m;
-    float det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+    float det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
                 a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
     Affine r;
     if (std::fabs(det) < 1e-12f) return r;  // degenerate (zero scale): identity keeps callers finite
@@ -65,7 +67,8 @@ RotationAndScale split(const Affine& a) {
         for (int i = 0; i < 3; ++i) out.r[i][j] = s[j] > 1e-12f ? a.m[i][j] / s[j] : (i == j ? 1.0f : 0.0f);
     }
     const auto& r = out.r;
-    float det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
+    float det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
+                r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
                 r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
     if (det < 0) {  // mirrored by a negative scale: keep the rotation proper
         s[0] = -s[0];
@@ -101,6 +104,8 @@ Vec3 eulerAnglesOf(const Affine& a) {
     return {cleanAngle(x * kRadToDeg), cleanAngle(y * kRadToDeg), cleanAngle(z * kRadToDeg)};
 }
 
-Vec3 scaleOf(const Affine& a) { return split(a).scale; }
+Vec3 scaleOf(const Affine& a) {
+    return split(a).scale;
+}
 
 }  // namespace ink

@@ -23,21 +23,35 @@ struct Vec2 {
     constexpr Vec2& operator*=(float s) { return *this = *this * s; }
     constexpr bool operator==(const Vec2&) const = default;
 };
-constexpr Vec2 operator*(float s, Vec2 v) { return v * s; }
-constexpr float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-constexpr float cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
-inline float length(Vec2 v) { return std::sqrt(dot(v, v)); }
-inline float distance(Vec2 a, Vec2 b) { return length(a - b); }
+constexpr Vec2 operator*(float s, Vec2 v) {
+    return v * s;
+}
+constexpr float dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+constexpr float cross(Vec2 a, Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
+inline float length(Vec2 v) {
+    return std::sqrt(dot(v, v));
+}
+inline float distance(Vec2 a, Vec2 b) {
+    return length(a - b);
+}
 inline Vec2 normalized(Vec2 v) {
     float l = length(v);
     return l > 1e-9f ? v / l : Vec2{};
 }
-constexpr Vec2 perpendicular(Vec2 v) { return {-v.y, v.x}; }
+constexpr Vec2 perpendicular(Vec2 v) {
+    return {-v.y, v.x};
+}
 inline Vec2 rotated(Vec2 v, float degrees) {
     float r = degrees * kDegToRad, c = std::cos(r), s = std::sin(r);
     return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
-constexpr Vec2 lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * t; }
+constexpr Vec2 lerp(Vec2 a, Vec2 b, float t) {
+    return a + (b - a) * t;
+}
 
 struct Vec3 {
     float x = 0, y = 0, z = 0;
@@ -95,6 +109,8 @@ inline float moveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
-inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+inline float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 }  // namespace ink

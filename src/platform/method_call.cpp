@@ -47,7 +47,8 @@ bool MethodCall::invoke() const {
 bool FieldCodec<MethodCall>::read(MethodCall& v, const Json& j, ReadContext& ctx) {
     v = {};
     if (j.is_null()) return true;
-    if (!j.is_object()) return ctx.error("expected a call {\"component\", \"method\"}, found " + jsonTypeName(j)), false;
+    if (!j.is_object())
+        return ctx.error("expected a call {\"component\", \"method\"}, found " + jsonTypeName(j)), false;
     bool ok = true;
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();

@@ -20,8 +20,12 @@ std::vector<Ref<T>> snapshot(const std::vector<std::unique_ptr<T>>& list) {
 }
 }  // namespace
 
-const std::string& Component::name() const { return object_->name; }
-const std::string& Component::tag() const { return object_->tag; }
+const std::string& Component::name() const {
+    return object_->name;
+}
+const std::string& Component::tag() const {
+    return object_->tag;
+}
 
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -32,8 +36,8 @@ void Component::setEnabled(bool enabled) {
 RoutineId Component::startRoutine(Routine routine) {
     if (!object_ || !object_->scene() || !live_) {
         // Like an inactive object: nothing runs. Say so, since the caller expected it to.
-        log::warn("routine not started: " + (object_ ? "\"" + object_->name + "\"" : std::string("a component")) +
-                  " is not active");
+        log::warn("routine not started: " +
+                  (object_ ? "\"" + object_->name + "\"" : std::string("a component")) + " is not active");
         return 0;
     }
     return object_->scene()->startRoutine(*this, std::move(routine));
@@ -52,7 +56,9 @@ void Component::stopAllRoutines() {
 GameObject::GameObject(std::string n) : name(std::move(n)) {}
 GameObject::~GameObject() = default;
 
-void GameObject::setLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void GameObject::setLayer(int layer) {
+    layer_ = std::clamp(layer, 0, 31);
+}
 
 void GameObject::setActive(bool active) {
     if (activeSelf_ == active) return;
@@ -99,7 +105,8 @@ void GameObject::refreshLive(Component& c) {
     }
 }
 
-void GameObject::attachComponent(std::unique_ptr<Component> c, const ComponentType* type, unsigned callbacks) {
+void GameObject::attachComponent(std::unique_ptr<Component> c, const ComponentType* type,
+                                 unsigned callbacks) {
     Component& ref = *c;
     ref.object_ = this;
     ref.type_ = type;
@@ -169,17 +176,24 @@ Vec3 GameObject::localEulerUnder(const GameObject* parent, Vec3 worldEuler) {
     return eulerAnglesOf(parentRotation.inverse() * Affine::fromTRS({}, worldEuler, {1, 1, 1}));
 }
 
-void GameObject::setEulerAngles(Vec3 e) { setLocalEulerAngles(localEulerUnder(parent_, e)); }
+void GameObject::setEulerAngles(Vec3 e) {
+    setLocalEulerAngles(localEulerUnder(parent_, e));
+}
 
 Vec3 GameObject::lossyScale() const {
     if (parent_ && (ancestorsRotate() || !(localEuler_ == Vec3{}))) return scaleOf(worldMatrix());
     Vec3 s = localScale_;
-    for (auto* p = parent_; p; p = p->parent_) s = {s.x * p->localScale_.x, s.y * p->localScale_.y, s.z * p->localScale_.z};
+    for (auto* p = parent_; p; p = p->parent_)
+        s = {s.x * p->localScale_.x, s.y * p->localScale_.y, s.z * p->localScale_.z};
     return s;
 }
 
-Vec2 GameObject::right() const { return normalized(worldMatrix().applyVector(Vec2{1, 0})); }
-Vec2 GameObject::up() const { return normalized(worldMatrix().applyVector(Vec2{0, 1})); }
+Vec2 GameObject::right() const {
+    return normalized(worldMatrix().applyVector(Vec2{1, 0}));
+}
+Vec2 GameObject::up() const {
+    return normalized(worldMatrix().applyVector(Vec2{0, 1}));
+}
 
 std::vector<std::unique_ptr<GameObject>>* GameObject::siblings() {
     if (parent_) return &parent_->children_;
@@ -261,7 +275,8 @@ GameObject* GameObject::find(std::string_view path) const {
 
 std::string GameObject::pathFrom(const GameObject* root) const {
     std::string path;
-    for (const GameObject* o = this; o && o != root; o = o->parent_) path = path.empty() ? o->name : o->name + "/" + path;
+    for (const GameObject* o = this; o && o != root; o = o->parent_)
+        path = path.empty() ? o->name : o->name + "/" + path;
     return path;
 }
 

@@ -30,7 +30,7 @@ enum CallbackBit : unsigned {
 constexpr int kCallbackListCount = 3;
 
 class Component {
-public:
+  public:
     virtual ~Component() = default;
 
     GameObject* gameObject() const { return object_; }
@@ -76,7 +76,7 @@ public:
     // registered with a system of `previous` move over here. Both scenes exist.
     virtual void onSceneChanged(Scene& /*previous*/) {}
 
-private:
+  private:
     friend class GameObject;
     friend class Scene;
     friend class ComponentRegistry;
@@ -97,7 +97,7 @@ private:
 };
 
 class GameObject {
-public:
+  public:
     explicit GameObject(std::string name = "GameObject");
     ~GameObject();
     GameObject(const GameObject&) = delete;
@@ -176,7 +176,7 @@ public:
     const LifeToken& lifeToken() const { return token_; }
     bool pendingDestroy() const { return pendingDestroy_; }
 
-private:
+  private:
     friend class Scene;
     friend class Component;
     friend class TreeAccess;
@@ -274,7 +274,9 @@ T* GameObject::getComponentInParent() const {
     return nullptr;
 }
 
-inline Scene* Component::scene() const { return object_ ? object_->scene() : nullptr; }
+inline Scene* Component::scene() const {
+    return object_ ? object_->scene() : nullptr;
+}
 
 template <class T>
 T* Component::getComponent() const {

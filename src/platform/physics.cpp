@@ -21,12 +21,18 @@ constexpr std::array<const char*, 8> kConstraintNames{"None",
                                                       "FreezePositionY|FreezeRotation",
                                                       "FreezeAll"};
 
-PhysicsWorldImpl& worldOf(Component& c) { return c.gameObject()->scene()->system<PhysicsWorld>().impl(); }
+PhysicsWorldImpl& worldOf(Component& c) {
+    return c.gameObject()->scene()->system<PhysicsWorld>().impl();
+}
 
 }  // namespace
 
-std::span<const char* const> enumNames(BodyType) { return kBodyTypeNames; }
-std::span<const char* const> enumNames(RigidbodyConstraints2D) { return kConstraintNames; }
+std::span<const char* const> enumNames(BodyType) {
+    return kBodyTypeNames;
+}
+std::span<const char* const> enumNames(RigidbodyConstraints2D) {
+    return kConstraintNames;
+}
 
 void PhysicsMaterial2D::describe(FieldList<PhysicsMaterial2D>& f) {
     f.field("friction", &PhysicsMaterial2D::friction).field("bounciness", &PhysicsMaterial2D::bounciness);
@@ -62,7 +68,9 @@ Rigidbody2D::~Rigidbody2D() {
     if (world_) world_->remove(*this);
 }
 
-void Rigidbody2D::onEnable() { worldOf(*this).add(*this); }
+void Rigidbody2D::onEnable() {
+    worldOf(*this).add(*this);
+}
 
 void Rigidbody2D::onDisable() {
     if (world_) world_->remove(*this);
@@ -125,7 +133,9 @@ float Rigidbody2D::inertia() const {
     return body_->GetInertia() - body_->GetMass() * b2Dot(c, c);
 }
 
-Vec2 Rigidbody2D::velocity() const { return body_ ? fromB2(body_->GetLinearVelocity()) : velocity_; }
+Vec2 Rigidbody2D::velocity() const {
+    return body_ ? fromB2(body_->GetLinearVelocity()) : velocity_;
+}
 
 void Rigidbody2D::setVelocity(Vec2 v) {
     velocity_ = v;
@@ -172,7 +182,9 @@ void Rigidbody2D::setSimulated(bool simulated) {
     body_->SetEnabled(simulated);
 }
 
-bool Rigidbody2D::isAwake() const { return body_ ? body_->IsAwake() : true; }
+bool Rigidbody2D::isAwake() const {
+    return body_ ? body_->IsAwake() : true;
+}
 void Rigidbody2D::wakeUp() {
     if (body_) body_->SetAwake(true);
 }
@@ -234,7 +246,9 @@ Collider2D::~Collider2D() {
     if (world_) world_->remove(*this);
 }
 
-void Collider2D::onEnable() { worldOf(*this).add(*this); }
+void Collider2D::onEnable() {
+    worldOf(*this).add(*this);
+}
 
 void Collider2D::onDisable() {
     if (world_) world_->remove(*this);
@@ -246,7 +260,9 @@ void Collider2D::onSceneChanged(Scene&) {
     worldOf(*this).add(*this);
 }
 
-void Collider2D::markShapeChanged() { shapeChanged_ = true; }
+void Collider2D::markShapeChanged() {
+    shapeChanged_ = true;
+}
 
 void Collider2D::setIsTrigger(bool trigger) {
     if (trigger == isTrigger_) return;
@@ -296,7 +312,8 @@ Bounds2D Collider2D::bounds() const {
 
 // --- shapes ---------------------------------------------------------------------
 
-ShapeBuilder::ShapeBuilder(Collider2D& collider, b2Body& body, const Affine2& toBody, std::vector<Vec2>& scratch)
+ShapeBuilder::ShapeBuilder(Collider2D& collider, b2Body& body, const Affine2& toBody,
+                           std::vector<Vec2>& scratch)
     : collider_(collider), body_(body), toBody_(toBody), scratch_(scratch) {
     def_.friction = collider.sharedMaterial_.friction;
     def_.restitution = collider.sharedMaterial_.bounciness;
@@ -401,7 +418,9 @@ void CircleCollider2D::setRadius(float radius) {
     markShapeChanged();
 }
 
-void CircleCollider2D::buildShapes(ShapeBuilder& builder) const { builder.circle(offset(), radius_); }
+void CircleCollider2D::buildShapes(ShapeBuilder& builder) const {
+    builder.circle(offset(), radius_);
+}
 
 void EdgeCollider2D::describe(ComponentFields& f) {
     Collider2D::describe(f);
@@ -469,13 +488,17 @@ void PolygonCollider2D::buildShapes(ShapeBuilder& builder) const {
 
 // --- joints ---------------------------------------------------------------------
 
-void Joint2D::describe(ComponentFields& f) { f.field("enableCollision", &Joint2D::enableCollision_); }
+void Joint2D::describe(ComponentFields& f) {
+    f.field("enableCollision", &Joint2D::enableCollision_);
+}
 
 Joint2D::~Joint2D() {
     if (world_) world_->remove(*this);
 }
 
-void Joint2D::onEnable() { worldOf(*this).add(*this); }
+void Joint2D::onEnable() {
+    worldOf(*this).add(*this);
+}
 
 void Joint2D::onDisable() {
     if (world_) world_->remove(*this);
@@ -523,8 +546,12 @@ void TargetJoint2D::setMaxForce(float force) {
     if (joint_) static_cast<b2MouseJoint*>(joint_)->SetMaxForce(force);
 }
 
-void TargetJoint2D::setFrequency(float hertz) { frequency_ = hertz; }
-void TargetJoint2D::setDampingRatio(float ratio) { dampingRatio_ = ratio; }
+void TargetJoint2D::setFrequency(float hertz) {
+    frequency_ = hertz;
+}
+void TargetJoint2D::setDampingRatio(float ratio) {
+    dampingRatio_ = ratio;
+}
 
 b2Joint* TargetJoint2D::createJoint(PhysicsWorldImpl& world, b2Body& own) {
     Vec2 anchorWorld = gameObject()->worldMatrix().apply(anchor_);
@@ -620,10 +647,13 @@ b2Joint* HingeJoint2D::createJoint(PhysicsWorldImpl& world, b2Body& own) {
     }
     Vec2 anchorWorld = gameObject()->worldMatrix().apply(anchor_);
     if (autoConfigureConnectedAnchor_)
-        connectedAnchor_ = connected ? connected->gameObject()->worldMatrix().inverse().apply(anchorWorld) : anchorWorld;
-    Vec2 connectedWorld = connected ? connected->gameObject()->worldMatrix().apply(connectedAnchor_) : connectedAnchor_;
+        connectedAnchor_ =
+            connected ? connected->gameObject()->worldMatrix().inverse().apply(anchorWorld) : anchorWorld;
+    Vec2 connectedWorld =
+        connected ? connected->gameObject()->worldMatrix().apply(connectedAnchor_) : connectedAnchor_;
     if (limits_.min > limits_.max)
-        log::error("physics: HingeJoint2D on \"" + gameObject()->name + "\": limits min is above max; using them swapped");
+        log::error("physics: HingeJoint2D on \"" + gameObject()->name +
+                   "\": limits min is above max; using them swapped");
 
     b2RevoluteJointDef def;
     def.bodyA = other;

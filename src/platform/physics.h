@@ -69,7 +69,7 @@ struct Collision2D {
     Collider2D* otherCollider = nullptr;  // the receiver's own collider
     GameObject* gameObject = nullptr;     // the other collider's object
     Rigidbody2D* rigidbody = nullptr;     // the other party's body; nullptr for a static collider
-    Vec2 point;             // world contact point (centre between the two for triggers)
+    Vec2 point;                           // world contact point (centre between the two for triggers)
     Vec2 normal;            // unit, pointing from the other party towards the receiver; zero for triggers
     Vec2 relativeVelocity;  // other party's velocity minus the receiver's, at the contact point
 
@@ -91,7 +91,7 @@ struct RaycastHit2D {
 // is the object's world position and z rotation, without scale or mirroring.
 // Angles are in degrees, angular velocities in degrees per second.
 class Rigidbody2D : public Component {
-public:
+  public:
     static void describe(ComponentFields& f);
     ~Rigidbody2D() override;
 
@@ -148,7 +148,7 @@ public:
     void onDisable() override;
     void onSceneChanged(Scene& previous) override;
 
-private:
+  private:
     friend class PhysicsWorldImpl;
     friend class Collider2D;
     friend class ShapeBuilder;
@@ -197,7 +197,7 @@ private:
 // object's world transform (scale, mirroring, child offsets). Disabling it or
 // deactivating its object takes it out of the world and ends its contacts.
 class Collider2D : public Component {
-public:
+  public:
     static void describe(ComponentFields& f);
     ~Collider2D() override;
 
@@ -218,13 +218,13 @@ public:
     void onDisable() override;
     void onSceneChanged(Scene& previous) override;
 
-protected:
+  protected:
     // Adds the shapes in the collider object's local space; the builder places them.
     virtual void buildShapes(ShapeBuilder& builder) const = 0;
     // The shape changed: rebuilt at the next physics step.
     void markShapeChanged();
 
-private:
+  private:
     friend class PhysicsWorldImpl;
     friend class ShapeBuilder;
 
@@ -246,7 +246,7 @@ private:
     bool shapeChanged_ = true;
     bool triggerChanged_ = false;
     bool suspendEnds_ = false;
-    Rigidbody2D* owner_ = nullptr;   // nullptr: static collider on ownBody_
+    Rigidbody2D* owner_ = nullptr;  // nullptr: static collider on ownBody_
     b2Body* ownBody_ = nullptr;
     std::vector<b2Fixture*> fixtures_;
     std::vector<Touching> touching_;
@@ -256,31 +256,31 @@ private:
 };
 
 class BoxCollider2D : public Collider2D {
-public:
+  public:
     static void describe(ComponentFields& f);
     Vec2 size() const { return size_; }
     void setSize(Vec2 size);
     float edgeRadius() const { return edgeRadius_; }
     void setEdgeRadius(float radius);  // rounds the corners and grows the box by the radius
 
-protected:
+  protected:
     void buildShapes(ShapeBuilder& builder) const override;
 
-private:
+  private:
     Vec2 size_{1, 1};
     float edgeRadius_ = 0;
 };
 
 class CircleCollider2D : public Collider2D {
-public:
+  public:
     static void describe(ComponentFields& f);
     float radius() const { return radius_; }
     void setRadius(float radius);  // scaled by the larger of the object's two scales
 
-protected:
+  protected:
     void buildShapes(ShapeBuilder& builder) const override;
 
-private:
+  private:
     float radius_ = 0.5f;
 };
 
@@ -288,17 +288,17 @@ private:
 // sides; with `chain` the line is one smooth chain instead, solid only from the
 // right-hand side of the direction of the points, so bodies slide over its joints.
 class EdgeCollider2D : public Collider2D {
-public:
+  public:
     static void describe(ComponentFields& f);
     const std::vector<Vec2>& points() const { return points_; }
     void setPoints(std::vector<Vec2> points);
     bool chain() const { return chain_; }
     void setChain(bool chain);
 
-protected:
+  protected:
     void buildShapes(ShapeBuilder& builder) const override;
 
-private:
+  private:
     std::vector<Vec2> points_{{-0.5f, 0}, {0.5f, 0}};
     bool chain_ = false;
 };
@@ -306,17 +306,17 @@ private:
 // A solid polygon: an outline (concave allowed, split into convex pieces), or
 // convex pieces given directly (each 3 to 8 points; bad pieces are dropped).
 class PolygonCollider2D : public Collider2D {
-public:
+  public:
     static void describe(ComponentFields& f);
     const std::vector<Vec2>& points() const { return points_; }
     void setPath(std::vector<Vec2> points);
     const std::vector<ConvexPiece>& convexPieces() const;  // given pieces, or the outline's split
     void setConvexPieces(std::vector<ConvexPiece> pieces);
 
-protected:
+  protected:
     void buildShapes(ShapeBuilder& builder) const override;
 
-private:
+  private:
     std::vector<Vec2> points_;
     std::vector<ConvexPiece> pieces_;  // given directly; wins over points_ when not empty
     mutable std::vector<ConvexPiece> split_;
@@ -326,7 +326,7 @@ private:
 // Base of the joints; a joint acts on the Rigidbody2D of its own object and
 // takes part while enabled and active.
 class Joint2D : public Component {
-public:
+  public:
     static void describe(ComponentFields& f);
     ~Joint2D() override;
 
@@ -339,7 +339,7 @@ public:
     void onDisable() override;
     void onSceneChanged(Scene& previous) override;
 
-protected:
+  protected:
     // Creates the engine joint once the bodies exist; nullptr to wait.
     virtual b2Joint* createJoint(PhysicsWorldImpl& world, b2Body& own) = 0;
     // Per physics step, while the joint exists.
@@ -348,7 +348,7 @@ protected:
     b2Joint* joint_ = nullptr;
     bool enableCollision_ = false;
 
-private:
+  private:
     friend class PhysicsWorldImpl;
     PhysicsWorldImpl* world_ = nullptr;
     size_t worldIndex_ = 0;
@@ -358,7 +358,7 @@ private:
 // Pulls a point of its body towards a world target like a spring, e.g. the
 // drawing pointer following the finger.
 class TargetJoint2D : public Joint2D {
-public:
+  public:
     static void describe(ComponentFields& f);
     Vec2 target() const { return target_; }
     void setTarget(Vec2 worldPoint);
@@ -371,11 +371,11 @@ public:
     float dampingRatio() const { return dampingRatio_; }
     void setDampingRatio(float ratio);
 
-protected:
+  protected:
     b2Joint* createJoint(PhysicsWorldImpl& world, b2Body& own) override;
     void refreshJoint(PhysicsWorldImpl& world) override;
 
-private:
+  private:
     Vec2 anchor_;
     Vec2 target_;
     bool autoConfigureTarget_ = true;  // start at the anchor's position
@@ -398,7 +398,7 @@ struct JointMotor2D {
 
 // Lets its body turn about an anchor, held to another body or to the world.
 class HingeJoint2D : public Joint2D {
-public:
+  public:
     static void describe(ComponentFields& f);
     Rigidbody2D* connectedBody() const { return connectedBody_.get(); }
     void setConnectedBody(Rigidbody2D* body);
@@ -418,10 +418,10 @@ public:
     float jointAngle() const;  // degrees, turned since the joint was made
     float jointSpeed() const;  // degrees per second
 
-protected:
+  protected:
     b2Joint* createJoint(PhysicsWorldImpl& world, b2Body& own) override;
 
-private:
+  private:
     Ref<Rigidbody2D> connectedBody_;
     Vec2 anchor_;
     Vec2 connectedAnchor_;

@@ -14,8 +14,12 @@
 
 namespace ink {
 
-inline b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
-inline Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
+inline b2Vec2 toB2(Vec2 v) {
+    return {v.x, v.y};
+}
+inline Vec2 fromB2(const b2Vec2& v) {
+    return {v.x, v.y};
+}
 
 // Points closer than this are one point to Box2D; pieces below the area are dropped.
 constexpr float kWeldDistance = 0.5f * b2_linearSlop;
@@ -48,7 +52,7 @@ bool nearlyEqual(const float* a, const float* b, int count);
 // Places one collider's shapes on its body: points arrive in the collider
 // object's local space and leave as checked Box2D shapes in body space.
 class ShapeBuilder {
-public:
+  public:
     ShapeBuilder(Collider2D& collider, b2Body& body, const Affine2& toBody, std::vector<Vec2>& scratch);
 
     // A convex polygon; bad pieces are dropped. `rounding` grows it (local units).
@@ -59,7 +63,7 @@ public:
     // Larger of the two axis scales, for radii.
     float scale() const;
 
-private:
+  private:
     void add(const b2Shape& shape);
     void toBodyPoints(std::span<const Vec2> points, Vec2 offset, float weld);
 
@@ -70,8 +74,10 @@ private:
     b2FixtureDef def_;
 };
 
-class PhysicsWorldImpl final : public b2ContactListener, public b2ContactFilter, public b2DestructionListener {
-public:
+class PhysicsWorldImpl final : public b2ContactListener,
+                               public b2ContactFilter,
+                               public b2DestructionListener {
+  public:
     explicit PhysicsWorldImpl(Scene& scene);
     ~PhysicsWorldImpl() override;
 
@@ -107,7 +113,7 @@ public:
     b2World world{b2Vec2(0, -9.81f)};
     b2Body* ground = nullptr;  // static anchor for joints held to the world
 
-private:
+  private:
     struct ContactEvent {
         Ref<Collider2D> a, b;
         Vec2 point;
@@ -154,8 +160,8 @@ private:
     void queueExit(Collider2D& a, Collider2D& b, bool trigger);
     void settleSuspended();
     void deliver();
-    void deliverTo(const Ref<GameObject>& object, const Ref<Collider2D>& receiver, const Ref<Collider2D>& other,
-                   const ContactEvent& e, bool receiverIsA);
+    void deliverTo(const Ref<GameObject>& object, const Ref<Collider2D>& receiver,
+                   const Ref<Collider2D>& other, const ContactEvent& e, bool receiverIsA);
 
     std::vector<Rigidbody2D*> bodies_;
     std::vector<Collider2D*> colliders_;

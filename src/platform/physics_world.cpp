@@ -18,13 +18,18 @@ constexpr float kMaxRayLength = 1e4f;
 // Thin rods stand in for edges when working out mass and inertia.
 constexpr float kEdgeThickness = 2 * b2_polygonRadius;
 
-Collider2D* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
+Collider2D* colliderOf(b2Fixture* f) {
+    return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
+}
 
 b2BodyType b2TypeOf(BodyType t) {
     switch (t) {
-        case BodyType::Dynamic: return b2_dynamicBody;
-        case BodyType::Kinematic: return b2_kinematicBody;
-        case BodyType::Static: break;
+        case BodyType::Dynamic:
+            return b2_dynamicBody;
+        case BodyType::Kinematic:
+            return b2_kinematicBody;
+        case BodyType::Static:
+            break;
     }
     return b2_staticBody;
 }
@@ -60,7 +65,8 @@ void accumulateMass(const b2Shape& shape, b2MassData& md) {
             for (int i = 0; i + 1 < c.m_count; ++i) addRod(c.m_vertices[i], c.m_vertices[i + 1], md);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -86,12 +92,17 @@ Affine2 toBodySpace(const b2Transform& xf, const Affine& w) {
     float cs = xf.q.c, sn = xf.q.s;
     float a = w.m[0][0], b = w.m[0][1], c = w.m[1][0], d = w.m[1][1];
     float tx = w.t.x - xf.p.x, ty = w.t.y - xf.p.y;
-    return {cs * a + sn * c, cs * b + sn * d, -sn * a + cs * c, -sn * b + cs * d, {cs * tx + sn * ty, -sn * tx + cs * ty}};
+    return {cs * a + sn * c,
+            cs * b + sn * d,
+            -sn * a + cs * c,
+            -sn * b + cs * d,
+            {cs * tx + sn * ty, -sn * tx + cs * ty}};
 }
 
 bool nearlyEqual(const float* a, const float* b, int count) {
     for (int i = 0; i < count; ++i)
-        if (std::fabs(a[i] - b[i]) > 1e-5f * (1.0f + std::max(std::fabs(a[i]), std::fabs(b[i])))) return false;
+        if (std::fabs(a[i] - b[i]) > 1e-5f * (1.0f + std::max(std::fabs(a[i]), std::fabs(b[i]))))
+            return false;
     return true;
 }
 
@@ -140,7 +151,8 @@ void PhysicsWorldImpl::add(Rigidbody2D& rb) {
     rb.massDirty_ = true;
     // Colliders below that lived on another body (or were static) now belong to this one.
     for (auto* c : rb.gameObject()->getComponentsInChildren<Collider2D>())
-        if (c->attached_ && c->owner_ != &rb && c->gameObject()->getComponentInParent<Rigidbody2D>() == &rb) detach(*c);
+        if (c->attached_ && c->owner_ != &rb && c->gameObject()->getComponentInParent<Rigidbody2D>() == &rb)
+            detach(*c);
 }
 
 void PhysicsWorldImpl::remove(Rigidbody2D& rb) {
@@ -310,8 +322,9 @@ void PhysicsWorldImpl::changeBodyType(Rigidbody2D& rb) {
 // Frozen axes are held by a joint to the world during the solve, then put back
 // exactly, so the body stays put while still touching and being touched.
 void PhysicsWorldImpl::updateFreeze(Rigidbody2D& rb) {
-    auto want = static_cast<RigidbodyConstraints2D>(static_cast<unsigned>(rb.constraints_) &
-                                                    static_cast<unsigned>(RigidbodyConstraints2D::FreezePosition));
+    auto want =
+        static_cast<RigidbodyConstraints2D>(static_cast<unsigned>(rb.constraints_) &
+                                            static_cast<unsigned>(RigidbodyConstraints2D::FreezePosition));
     if (rb.bodyType_ != BodyType::Dynamic) want = RigidbodyConstraints2D::None;
     if (want == rb.freezeJointKind_ && !(rb.freezeDirty_ && rb.freezeJoint_)) {
         rb.freezeDirty_ = false;
@@ -349,7 +362,9 @@ void PhysicsWorldImpl::holdFrozenAxes(Rigidbody2D& rb) {
 
 // --- colliders ----------------------------------------------------------------
 
-b2Body* PhysicsWorldImpl::bodyOf(const Collider2D& c) const { return c.owner_ ? c.owner_->body_ : c.ownBody_; }
+b2Body* PhysicsWorldImpl::bodyOf(const Collider2D& c) const {
+    return c.owner_ ? c.owner_->body_ : c.ownBody_;
+}
 
 void PhysicsWorldImpl::attach(Collider2D& c) {
     GameObject& o = *c.gameObject();
@@ -456,7 +471,8 @@ void PhysicsWorldImpl::tryCreate(Joint2D& j) {
     Rigidbody2D* rb = j.attachedRigidbody();
     if (!rb) {
         if (!j.reportedMissingBody_)
-            log::error("physics: joint on \"" + j.gameObject()->name + "\" needs a Rigidbody2D on the same object");
+            log::error("physics: joint on \"" + j.gameObject()->name +
+                       "\" needs a Rigidbody2D on the same object");
         j.reportedMissingBody_ = true;
         return;
     }
@@ -506,7 +522,8 @@ void PhysicsWorldImpl::sync() {
     for (size_t i = 0; i < bodies_.size(); ++i) {
         Rigidbody2D& rb = *bodies_[i];
         if (rb.massDirty_) applyMass(rb);
-        if (rb.pendingForce_.x != 0 || rb.pendingForce_.y != 0) rb.body_->ApplyForceToCenter(toB2(rb.pendingForce_), true);
+        if (rb.pendingForce_.x != 0 || rb.pendingForce_.y != 0)
+            rb.body_->ApplyForceToCenter(toB2(rb.pendingForce_), true);
         if (rb.pendingImpulse_.x != 0 || rb.pendingImpulse_.y != 0)
             rb.body_->ApplyLinearImpulseToCenter(toB2(rb.pendingImpulse_), true);
         rb.pendingForce_ = rb.pendingImpulse_ = {};
@@ -620,7 +637,8 @@ void PhysicsWorldImpl::BeginContact(b2Contact* contact) {
     ContactEvent e{Ref<Collider2D>(&a), Ref<Collider2D>(&b), {}, {}, {}, trigger, true};
     b2Body* ba = fa->GetBody();
     b2Body* bb = fb->GetBody();
-    b2Vec2 point = 0.5f * (fa->GetAABB(contact->GetChildIndexA()).GetCenter() + fb->GetAABB(contact->GetChildIndexB()).GetCenter());
+    b2Vec2 point = 0.5f * (fa->GetAABB(contact->GetChildIndexA()).GetCenter() +
+                           fb->GetAABB(contact->GetChildIndexB()).GetCenter());
     if (!trigger && contact->GetManifold()->pointCount > 0) {
         b2WorldManifold wm;
         contact->GetWorldManifold(&wm);
@@ -629,7 +647,8 @@ void PhysicsWorldImpl::BeginContact(b2Contact* contact) {
         e.normal = fromB2(wm.normal);
     }
     e.point = fromB2(point);
-    e.relativeVelocity = fromB2(bb->GetLinearVelocityFromWorldPoint(point) - ba->GetLinearVelocityFromWorldPoint(point));
+    e.relativeVelocity =
+        fromB2(bb->GetLinearVelocityFromWorldPoint(point) - ba->GetLinearVelocityFromWorldPoint(point));
     events_.push_back(e);
 }
 
@@ -684,7 +703,8 @@ void PhysicsWorldImpl::deliver() {
             Rigidbody2D* body = r->attachedRigidbody();
             Ref<GameObject> bodyObject(body ? body->gameObject() : nullptr);
             deliverTo(own, receiver, other, e, receiverIsA);
-            if (bodyObject && bodyObject.get() != own.get()) deliverTo(bodyObject, receiver, other, e, receiverIsA);
+            if (bodyObject && bodyObject.get() != own.get())
+                deliverTo(bodyObject, receiver, other, e, receiverIsA);
         }
     }
     delivering_.clear();
@@ -763,14 +783,26 @@ RaycastHit2D PhysicsWorldImpl::raycast(Vec2 origin, Vec2 direction, float distan
 PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<PhysicsWorldImpl>(scene)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-void PhysicsWorld::fixedStep(float dt) { impl_->step(dt); }
+void PhysicsWorld::fixedStep(float dt) {
+    impl_->step(dt);
+}
 
-Vec2 PhysicsWorld::gravity() const { return fromB2(impl_->world.GetGravity()); }
-void PhysicsWorld::setGravity(Vec2 g) { impl_->world.SetGravity(toB2(g)); }
+Vec2 PhysicsWorld::gravity() const {
+    return fromB2(impl_->world.GetGravity());
+}
+void PhysicsWorld::setGravity(Vec2 g) {
+    impl_->world.SetGravity(toB2(g));
+}
 
-void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) { impl_->ignoreLayerCollision(a, b, ignore); }
-bool PhysicsWorld::ignoresLayerCollision(int a, int b) const { return impl_->ignores(a, b); }
-bool PhysicsWorld::layersCollide(int a, int b) const { return impl_->layersCollide(a, b); }
+void PhysicsWorld::ignoreLayerCollision(int a, int b, bool ignore) {
+    impl_->ignoreLayerCollision(a, b, ignore);
+}
+bool PhysicsWorld::ignoresLayerCollision(int a, int b) const {
+    return impl_->ignores(a, b);
+}
+bool PhysicsWorld::layersCollide(int a, int b) const {
+    return impl_->layersCollide(a, b);
+}
 
 Collider2D* PhysicsWorld::overlapPoint(Vec2 point, unsigned layerMask) {
     Collider2D* found = nullptr;
@@ -799,13 +831,23 @@ RaycastHit2D PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float distance, 
 namespace Physics2D {
 
 namespace {
-PhysicsWorld& currentWorld() { return currentScene().system<PhysicsWorld>(); }
+PhysicsWorld& currentWorld() {
+    return currentScene().system<PhysicsWorld>();
+}
 }  // namespace
 
-void ignoreLayerCollision(int a, int b, bool ignore) { currentWorld().ignoreLayerCollision(a, b, ignore); }
-bool getIgnoreLayerCollision(int a, int b) { return currentWorld().ignoresLayerCollision(a, b); }
-bool layersCollide(int a, int b) { return currentWorld().layersCollide(a, b); }
-Collider2D* overlapPoint(Vec2 point, unsigned layerMask) { return currentWorld().overlapPoint(point, layerMask); }
+void ignoreLayerCollision(int a, int b, bool ignore) {
+    currentWorld().ignoreLayerCollision(a, b, ignore);
+}
+bool getIgnoreLayerCollision(int a, int b) {
+    return currentWorld().ignoresLayerCollision(a, b);
+}
+bool layersCollide(int a, int b) {
+    return currentWorld().layersCollide(a, b);
+}
+Collider2D* overlapPoint(Vec2 point, unsigned layerMask) {
+    return currentWorld().overlapPoint(point, layerMask);
+}
 std::vector<Collider2D*> overlapPointAll(Vec2 point, unsigned layerMask) {
     return currentWorld().overlapPointAll(point, layerMask);
 }

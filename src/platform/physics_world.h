@@ -11,7 +11,7 @@
 namespace ink {
 
 class PhysicsWorld : public SceneSystem {
-public:
+  public:
     explicit PhysicsWorld(Scene& scene);
     ~PhysicsWorld() override;
 
@@ -32,7 +32,7 @@ public:
 
     PhysicsWorldImpl& impl() { return *impl_; }
 
-private:
+  private:
     std::unique_ptr<PhysicsWorldImpl> impl_;
 };
 

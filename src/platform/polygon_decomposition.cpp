@@ -10,10 +10,14 @@ namespace ink {
 
 namespace {
 
-float distanceSquared(Vec2 a, Vec2 b) { return dot(a - b, a - b); }
+float distanceSquared(Vec2 a, Vec2 b) {
+    return dot(a - b, a - b);
+}
 
 // Turn at b going a -> b -> c: positive when it bends left (convex in a counter-clockwise ring).
-float turn(Vec2 a, Vec2 b, Vec2 c) { return cross(b - a, c - b); }
+float turn(Vec2 a, Vec2 b, Vec2 c) {
+    return cross(b - a, c - b);
+}
 
 // Nearly straight relative to the two edge lengths, whichever way it points (spikes included).
 bool nearlyStraight(Vec2 a, Vec2 b, Vec2 c, float relative) {
@@ -40,7 +44,8 @@ std::vector<Vec2> cleanOutline(std::span<const Vec2> outline, float weld) {
         for (size_t i = 0; i < n; ++i) {
             Vec2 prev = kept.empty() ? pts[n - 1] : kept.back();
             Vec2 next = pts[(i + 1) % n];
-            if (nearlyStraight(prev, pts[i], next, kStraightTolerance) || distanceSquared(prev, pts[i]) <= weld2) {
+            if (nearlyStraight(prev, pts[i], next, kStraightTolerance) ||
+                distanceSquared(prev, pts[i]) <= weld2) {
                 changed = true;
                 continue;
             }
@@ -80,7 +85,8 @@ std::vector<std::array<int, 3>> triangulate(const std::vector<Vec2>& pts, float 
             Vec2 p = pts[j];
             if (p.x < lo.x || p.x > hi.x || p.y < lo.y || p.y > hi.y) continue;
             // A vertex touching a corner (self-touching outlines) does not block the ear.
-            if (distanceSquared(p, a) <= weld2 || distanceSquared(p, b) <= weld2 || distanceSquared(p, c) <= weld2)
+            if (distanceSquared(p, a) <= weld2 || distanceSquared(p, b) <= weld2 ||
+                distanceSquared(p, c) <= weld2)
                 continue;
             if (cross(b - a, p - a) > 0 && cross(c - b, p - b) > 0 && cross(a - c, p - c) > 0) return false;
         }
@@ -137,7 +143,9 @@ std::vector<std::vector<int>> mergeTriangles(const std::vector<Vec2>& pts,
     for (auto& t : tris) polys.push_back({t[0], t[1], t[2]});
     std::vector<bool> alive(polys.size(), true);
 
-    auto key = [](int a, int b) { return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b); };
+    auto key = [](int a, int b) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+    };
     std::unordered_map<uint64_t, int> owner;
     owner.reserve(polys.size() * 3);
     for (size_t p = 0; p < polys.size(); ++p)
@@ -169,11 +177,13 @@ std::vector<std::vector<int>> mergeTriangles(const std::vector<Vec2>& pts,
                 merged.reserve(m + other.size() - 2);
                 for (size_t s = 0; s < m; ++s) merged.push_back(poly[(k + 1 + s) % m]);
                 size_t oa = static_cast<size_t>(std::find(other.begin(), other.end(), a) - other.begin());
-                for (size_t s = 1; s + 1 < other.size(); ++s) merged.push_back(other[(oa + s) % other.size()]);
+                for (size_t s = 1; s + 1 < other.size(); ++s)
+                    merged.push_back(other[(oa + s) % other.size()]);
 
                 size_t mm = merged.size();
                 size_t ia = m - 1;  // position of a in merged
-                if (!convexAt(merged[ia - 1], a, merged[(ia + 1) % mm]) || !convexAt(merged[mm - 1], b, merged[1]))
+                if (!convexAt(merged[ia - 1], a, merged[(ia + 1) % mm]) ||
+                    !convexAt(merged[mm - 1], b, merged[1]))
                     continue;
 
                 owner.erase(key(a, b));

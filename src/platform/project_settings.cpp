@@ -31,7 +31,8 @@ bool ProjectSettings::load(const std::string& path, std::string* error) {
     for (auto it = j->begin(); it != j->end(); ++it) {
         if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
             return fail(path + ": " + it.key() + ": unknown key");
-        if (it.key() != "layers" && !it.value().is_array()) return fail(path + ": " + it.key() + ": expected an array");
+        if (it.key() != "layers" && !it.value().is_array())
+            return fail(path + ": " + it.key() + ": expected an array");
     }
     ProjectSettings next;
     if (j->contains("layers")) {

@@ -11,7 +11,7 @@
 namespace ink {
 
 class ProjectSettings {
-public:
+  public:
     static ProjectSettings& instance();
 
     // Loads the file; on failure keeps the defaults and returns the error.
@@ -31,7 +31,7 @@ public:
     // Mask of the named layers, for point queries.
     unsigned maskOf(std::initializer_list<std::string_view> names) const;
 
-private:
+  private:
     ProjectSettings();
     std::array<std::string, 32> layers_;
     std::vector<std::string> tags_;

@@ -11,7 +11,7 @@ using LifeToken = std::shared_ptr<int>;
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     template <class U>
@@ -35,7 +35,7 @@ public:
     T* rawPointer() const { return ptr_; }
     const std::weak_ptr<int>& token() const { return alive_; }
 
-private:
+  private:
     T* ptr_ = nullptr;
     std::weak_ptr<int> alive_;
 };

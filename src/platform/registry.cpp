@@ -42,15 +42,23 @@ Component* CopyContext::remap(Component* c) const {
 
 std::string jsonTypeName(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        default: return "a value";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "a value";
     }
 }
 
@@ -94,8 +102,9 @@ void copyFields(const std::vector<FieldInfo>& fields, void* dst, const void* src
 
 bool readFloats(float* out, size_t minCount, size_t maxCount, const Json& j, ReadContext& ctx) {
     if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
-        std::string want = minCount == maxCount ? std::to_string(minCount) : std::to_string(minCount) + " to " +
-                                                                                  std::to_string(maxCount);
+        std::string want = minCount == maxCount
+                               ? std::to_string(minCount)
+                               : std::to_string(minCount) + " to " + std::to_string(maxCount);
         ctx.error("expected an array of " + want + " numbers, found " + jsonTypeName(j));
         return false;
     }
@@ -116,7 +125,8 @@ bool FieldCodec<Color>::read(Color& v, const Json& j, ReadContext& ctx) {
         bool ok = s.size() >= 7 && s[0] == '#' &&
                   ((s.size() == 7 && std::sscanf(s.c_str() + 1, "%2x%2x%2x", &r, &g, &b) == 3) ||
                    (s.size() == 9 && std::sscanf(s.c_str() + 1, "%2x%2x%2x%2x", &r, &g, &b, &a) == 4));
-        if (!ok) return ctx.error("expected a colour \"#rrggbb\" or \"#rrggbbaa\", found \"" + s + "\""), false;
+        if (!ok)
+            return ctx.error("expected a colour \"#rrggbb\" or \"#rrggbbaa\", found \"" + s + "\""), false;
         v = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
         return true;
     }
@@ -126,7 +136,9 @@ bool FieldCodec<Color>::read(Color& v, const Json& j, ReadContext& ctx) {
     return true;
 }
 
-Json FieldCodec<Color>::write(const Color& v, const WriteContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+Json FieldCodec<Color>::write(const Color& v, const WriteContext&) {
+    return Json::array({v.r, v.g, v.b, v.a});
+}
 
 bool readRefTarget(const Json& j, ReadContext& ctx, std::string& target) {
     target.clear();

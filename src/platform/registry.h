@@ -84,7 +84,9 @@ template <class S>
 class FieldList;
 
 template <class S>
-concept DescribedStruct = std::is_class_v<S> && requires(FieldList<S>& f) { S::describe(f); };
+concept DescribedStruct = std::is_class_v<S> && requires(FieldList<S>& f) {
+    S::describe(f);
+};
 
 struct FieldInfo {
     std::string name;
@@ -102,7 +104,7 @@ struct MethodInfo {
 
 template <class Owner>
 class FieldList {
-public:
+  public:
     template <class C>
     FieldList& method(std::string name, void (C::*fn)()) {
         methods_.push_back({std::move(name), [fn](void* o, const Json&, std::string&) {
@@ -155,7 +157,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     template <class C>
     static C* self(void* o) {
         return static_cast<C*>(static_cast<Owner*>(o));
@@ -173,7 +175,7 @@ Json writeFields(const std::vector<FieldInfo>& fields, const void* owner, const 
 void copyFields(const std::vector<FieldInfo>& fields, void* dst, const void* src, const CopyContext& ctx);
 
 class ComponentType {
-public:
+  public:
     std::string name;
     std::type_index typeId = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
@@ -182,7 +184,7 @@ public:
 };
 
 class ComponentRegistry {
-public:
+  public:
     static ComponentRegistry& instance();
 
     template <class T>
@@ -192,14 +194,14 @@ public:
         type->typeId = typeid(T);
         type->create = [] { return std::unique_ptr<Component>(new T()); };
         type->callbacks = callbackBitsOf<T>();
-        if constexpr (requires(ComponentFields& f) { T::describe(f); }) T::describe(type->fields);
+        if constexpr (requires(ComponentFields & f) { T::describe(f); }) T::describe(type->fields);
         return insert(std::move(type));
     }
     const ComponentType* find(std::string_view name) const;
     const ComponentType* find(std::type_index id) const;
     std::vector<std::string> names() const;
 
-private:
+  private:
     const ComponentType& insert(std::unique_ptr<ComponentType> type);
     std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> byName_;
     std::unordered_map<std::type_index, const ComponentType*> byType_;
@@ -309,10 +311,12 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
                     }
                 std::string known;
                 for (auto* n : names) known += std::string(known.empty() ? "" : ", ") + n;
-                return ctx.error("unknown value \"" + j.get<std::string>() + "\" (one of " + known + ")"), false;
+                return ctx.error("unknown value \"" + j.get<std::string>() + "\" (one of " + known + ")"),
+                       false;
             }
         }
-        if (!j.is_number_integer()) return ctx.error("expected an enumeration value, found " + jsonTypeName(j)), false;
+        if (!j.is_number_integer())
+            return ctx.error("expected an enumeration value, found " + jsonTypeName(j)), false;
         if constexpr (NamedEnum<E>) {
             long long n = j.get<long long>();
             if (n < 0 || n >= static_cast<long long>(enumNames(E{}).size()))
@@ -404,11 +408,14 @@ struct FieldCodec<Ref<GameObject>> {
 };
 
 template <class T>
-concept CompleteType = requires { sizeof(T); };
+concept CompleteType = requires {
+    sizeof(T);
+};
 
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<!std::is_same_v<T, GameObject>>> {
-    static_assert(CompleteType<T>, "a Ref<T> field needs the definition of T where describe() is: include its header");
+    static_assert(CompleteType<T>,
+                  "a Ref<T> field needs the definition of T where describe() is: include its header");
     static_assert(std::is_base_of_v<Component, T>, "Ref<T> fields point at objects or components");
     static bool read(Ref<T>& v, const Json& j, ReadContext& ctx) {
         v = nullptr;

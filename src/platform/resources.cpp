@@ -13,9 +13,9 @@ namespace ink {
 
 namespace {
 
-constexpr std::string_view kObjectKeys[] = {"name",  "tag",      "layer",      "active",    "id",       "position",
-                                            "rotation", "scale", "components", "children", "template", "overrides",
-                                            "keepOnLoad"};
+constexpr std::string_view kObjectKeys[] = {"name",     "tag",       "layer",     "active",     "id",
+                                            "position", "rotation",  "scale",     "components", "children",
+                                            "template", "overrides", "keepOnLoad"};
 
 bool isObjectKey(std::string_view key) {
     return std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) != std::end(kObjectKeys);
@@ -152,7 +152,8 @@ struct Resources::Builder {
             if (!list.is_array()) {
                 c.error("expected an array of components");
             } else {
-                for (size_t i = 0; i < list.size(); ++i) applyComponent(obj, list[i], c.element(i), freshObject);
+                for (size_t i = 0; i < list.size(); ++i)
+                    applyComponent(obj, list[i], c.element(i), freshObject);
             }
         }
         if (j.contains("children")) {
@@ -244,7 +245,8 @@ struct Resources::Builder {
                 continue;
             }
             std::string why;
-            if (!r.assign(found, why)) errors.push_back(r.where + ": reference to \"" + r.target + "\": " + why);
+            if (!r.assign(found, why))
+                errors.push_back(r.where + ": reference to \"" + r.target + "\": " + why);
         }
         refs.clear();
     }
@@ -256,7 +258,7 @@ struct Resources::Builder {
 namespace ink {
 
 class TreeAccess {
-public:
+  public:
     static void attach(GameObject& parent, std::unique_ptr<GameObject> child) {
         child->parent_ = &parent;
         child->markPoseDirty();
@@ -285,7 +287,9 @@ void Resources::setRoot(std::string root) {
     clearCache();
 }
 
-std::string Resources::filePath(const std::string& resourcePath) const { return root_ + "/" + resourcePath + ".json"; }
+std::string Resources::filePath(const std::string& resourcePath) const {
+    return root_ + "/" + resourcePath + ".json";
+}
 
 bool Resources::exists(const std::string& resourcePath) const {
     std::error_code ec;
@@ -445,7 +449,8 @@ GameObject* instantiate(const GameObject& source, Scene& scene, GameObject* pare
     return scene.adopt(cloneTree(source), parent);
 }
 
-GameObject* instantiate(const GameObject& source, Scene& scene, Vec3 position, Vec3 eulerAngles, GameObject* parent) {
+GameObject* instantiate(const GameObject& source, Scene& scene, Vec3 position, Vec3 eulerAngles,
+                        GameObject* parent) {
     auto copy = cloneTree(source);
     GameObject* raw = copy.get();
     // Pose before adoption so the object is created where it belongs.

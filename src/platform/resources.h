@@ -24,7 +24,7 @@ struct LoadResult {
 };
 
 class Resources {
-public:
+  public:
     explicit Resources(std::string root = INKGUARD_RESOURCES_DIR);
     ~Resources();
 
@@ -48,7 +48,7 @@ public:
 
     void clearCache();
 
-private:
+  private:
     struct Builder;
     std::string root_;
     std::vector<std::unique_ptr<GameObject>> built_;

@@ -26,10 +26,12 @@ struct RoutineWait {
 using RoutineId = std::uint64_t;
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineWait wait;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -53,7 +55,7 @@ public:
 
     Handle release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     void reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -85,10 +87,13 @@ inline detail::WaitAwaiter waitRealSeconds(double seconds) {
 // GCC 12 destroys such a lambda twice when it is written inside the co_await.
 template <class Condition>
 detail::WaitAwaiter waitUntil(Condition&& condition) {
-    static_assert(std::is_lvalue_reference_v<Condition> || std::is_trivially_destructible_v<std::remove_cvref_t<Condition>>,
+    static_assert(std::is_lvalue_reference_v<Condition> ||
+                      std::is_trivially_destructible_v<std::remove_cvref_t<Condition>>,
                   "name a condition that owns its captures before the co_await (see waitUntil in routine.h)");
     return {{RoutineWait::Kind::Until, 0, 0, std::function<bool()>(std::forward<Condition>(condition))}};
 }
-inline detail::WaitAwaiter nextFrame() { return {{RoutineWait::Kind::NextFrame, 0, 0, {}}}; }
+inline detail::WaitAwaiter nextFrame() {
+    return {{RoutineWait::Kind::NextFrame, 0, 0, {}}};
+}
 
 }  // namespace ink

@@ -25,7 +25,9 @@ void forEachInTree(GameObject& root, Fn&& fn) {
 
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
-Scene::~Scene() { destroyAllObjects(); }
+Scene::~Scene() {
+    destroyAllObjects();
+}
 
 void Scene::destroyAllObjects() {
     // Objects go first so their components can still reach the systems while leaving.
@@ -265,9 +267,15 @@ void Scene::runCallbacks(CallbackBit which) {
         Component* c = list[i];
         if (!c || !c->live_ || !c->started_) continue;
         switch (which) {
-            case kOnUpdate: c->update(); break;
-            case kOnFixedUpdate: c->fixedUpdate(); break;
-            case kOnLateUpdate: c->lateUpdate(); break;
+            case kOnUpdate:
+                c->update();
+                break;
+            case kOnFixedUpdate:
+                c->fixedUpdate();
+                break;
+            case kOnLateUpdate:
+                c->lateUpdate();
+                break;
         }
     }
 }
@@ -356,13 +364,19 @@ void Scene::runRoutines(double scaledDelta, double realNow) {
         bool due = false;
         switch (w.kind) {
             case RoutineWait::Kind::None:
-            case RoutineWait::Kind::NextFrame: due = true; break;
+            case RoutineWait::Kind::NextFrame:
+                due = true;
+                break;
             case RoutineWait::Kind::ScaledSeconds:
                 w.seconds -= scaledDelta;
                 due = w.seconds <= 1e-6;  // frame times are floats
                 break;
-            case RoutineWait::Kind::RealSeconds: due = realNow + 1e-6 >= w.realWakeAt; break;
-            case RoutineWait::Kind::Until: due = !w.condition || w.condition(); break;
+            case RoutineWait::Kind::RealSeconds:
+                due = realNow + 1e-6 >= w.realWakeAt;
+                break;
+            case RoutineWait::Kind::Until:
+                due = !w.condition || w.condition();
+                break;
         }
         if (due) resume(i);
     }
@@ -380,8 +394,8 @@ void Scene::stopRoutines(const Component& owner) {
 }
 
 size_t Scene::routineCount() const {
-    return static_cast<size_t>(
-        std::count_if(routines_.begin(), routines_.end(), [](const RoutineEntry& e) { return e.handle && !e.stopped; }));
+    return static_cast<size_t>(std::count_if(routines_.begin(), routines_.end(),
+                                             [](const RoutineEntry& e) { return e.handle && !e.stopped; }));
 }
 
 }  // namespace ink

@@ -13,15 +13,15 @@ namespace ink {
 
 // A per-scene service driven by the frame loop (physics, interface input, ...).
 class SceneSystem {
-public:
+  public:
     virtual ~SceneSystem() = default;
-    virtual void beginFrame() {}        // after input, before routines
-    virtual void fixedStep(float) {}    // after the per-step callbacks of each physics step
-    virtual void endFrame() {}          // after late frame steps, before removals
+    virtual void beginFrame() {}      // after input, before routines
+    virtual void fixedStep(float) {}  // after the per-step callbacks of each physics step
+    virtual void endFrame() {}        // after late frame steps, before removals
 };
 
 class Scene {
-public:
+  public:
     explicit Scene(std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -99,7 +99,7 @@ public:
     // Routines waiting to resume.
     size_t routineCount() const;
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     void destroyAllObjects();

@@ -33,9 +33,11 @@ KeyValueStore::KeyValueStore(const std::string& path) : path_(path) {
     if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
         // An unreadable file would stop every later save: keep it aside for a look and start afresh.
         std::string aside = path + ".unreadable";
-        for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = path + ".unreadable." + std::to_string(n);
+        for (int n = 2; std::filesystem::exists(aside, ec); ++n)
+            aside = path + ".unreadable." + std::to_string(n);
         log::error("key-value store " + error_ + "; kept as " + aside + ", starting a new store");
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::rename(path + suffix, aside + suffix, ec);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::rename(path + suffix, aside + suffix, ec);
         code = open();
     }
     if (code != SQLITE_OK) log::error("key-value store " + error_);
@@ -51,8 +53,9 @@ int KeyValueStore::open() {
     }
     sqlite3_busy_timeout(db_, 2000);
     // WAL with full sync: a commit is durable once save() returns.
-    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-                            "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"}) {
+    for (const char* sql :
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+          "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"}) {
         if (exec(sql)) continue;
         code = sqlite3_errcode(db_);
         sqlite3_close(db_);
@@ -137,7 +140,8 @@ bool KeyValueStore::save() {
 
 std::string defaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/inkguard";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/inkguard";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/inkguard";
     return "./inkguard-data";
 }
 

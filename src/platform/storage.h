@@ -13,7 +13,7 @@ struct sqlite3;
 namespace ink {
 
 class KeyValueStore {
-public:
+  public:
     // Opens (creating if needed) the store file; check ok() and error().
     explicit KeyValueStore(const std::string& path);
     ~KeyValueStore();
@@ -33,7 +33,7 @@ public:
     bool remove(const std::string& key);
     bool save();
 
-private:
+  private:
     int open();  // an SQLite result code
     bool exec(const char* sql);
     bool beginIfNeeded();

@@ -14,9 +14,9 @@ struct Time {
     float deltaTime = 0;          // scaled seconds of this frame; the step's length inside a physics step
     float unscaledDeltaTime = 0;  // real seconds of this frame
     float fixedDeltaTime = kFixedDeltaTime;
-    double time = 0;                 // scaled seconds since start
-    double fixedTime = 0;            // scaled seconds simulated by physics steps
-    double realtimeSinceStartup = 0; // real seconds since start
+    double time = 0;                  // scaled seconds since start
+    double fixedTime = 0;             // scaled seconds simulated by physics steps
+    double realtimeSinceStartup = 0;  // real seconds since start
     long long frameCount = 0;
     bool inFixedStep = false;
 };

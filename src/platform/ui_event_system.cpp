@@ -72,7 +72,8 @@ std::vector<Canvas*> EventSystem::canvases() const {
     auto key = [](Canvas* c) {
         auto& settings = ProjectSettings::instance();
         int layer = settings.sortingLayer(c->sortingLayer);
-        std::vector<int> k{layer >= 0 ? layer : std::max(0, settings.sortingLayer("Default")), c->sortingOrder()};
+        std::vector<int> k{layer >= 0 ? layer : std::max(0, settings.sortingLayer("Default")),
+                           c->sortingOrder()};
         std::vector<int> path;
         for (const GameObject* o = c->gameObject(); o; o = o->parent()) path.push_back(o->siblingIndex());
         k.insert(k.end(), path.rbegin(), path.rend());

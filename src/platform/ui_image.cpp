@@ -212,7 +212,8 @@ void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
     // Shadows and greyed controls change each vertex's own colour.
     SmoothMesh shaded = *mesh;
     for (DrawVertex& v : shaded.vertices)
-        v.color = ctx.shade({v.color.r * color_.r, v.color.g * color_.g, v.color.b * color_.b, v.color.a * color_.a});
+        v.color = ctx.shade(
+            {v.color.r * color_.r, v.color.g * color_.g, v.color.b * color_.b, v.color.a * color_.a});
     drawSmoothMesh(out, shaded, toPixels);
 }
 

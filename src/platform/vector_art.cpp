@@ -99,8 +99,9 @@ std::vector<std::array<int, 3>> triangulate(const std::vector<Vec2>& pts) {
 // Splits where a gradient bends. Whether an edge is split depends on that edge
 // alone, so two triangles sharing it split it alike and no crack opens between them.
 class GradientRefiner {
-public:
-    GradientRefiner(const std::function<Color(Vec2)>& paint, float finestEdge) : paint_(paint), finest_(finestEdge) {}
+  public:
+    GradientRefiner(const std::function<Color(Vec2)>& paint, float finestEdge)
+        : paint_(paint), finest_(finestEdge) {}
 
     bool splits(Vec2 a, Vec2 b) const {
         if (finest_ <= 0 || distance(a, b) <= finest_) return false;
@@ -123,7 +124,8 @@ public:
         bool ab = splits(a, b), bc = splits(b, c), ca = splits(c, a);
         int count = ab + bc + ca;
         if (count == 0) {
-            // Edges all straight blends, but the middle may still bend (a highlight inside): split at the centre.
+            // Edges all straight blends, but the middle may still bend (a highlight inside): split at the
+            // centre.
             Vec2 g = (a + b + c) / 3.0f;
             float area = std::fabs(cross(b - a, c - a)) * 0.5f;
             if (finest_ > 0 && depth < 6 && area > finest_ * finest_ &&
@@ -163,7 +165,7 @@ public:
         triangle(m, mab, mbc, mca, depth);
     }
 
-private:
+  private:
     static bool bends(Color x, Color y) {
         constexpr float kTolerance = 2.5f / 255;  // below what an 8-bit screen shows as a band
         return std::fabs(x.r - y.r) > kTolerance || std::fabs(x.g - y.g) > kTolerance ||
@@ -228,13 +230,15 @@ void fillPolygon(SmoothMesh& mesh, std::span<const Vec2> outline, const std::fun
     GradientRefiner refine(paint, finestEdge);
     bool convex = true;
     for (size_t i = 0; i < pts.size() && convex; ++i)
-        convex = cross(pts[(i + 1) % pts.size()] - pts[i], pts[(i + 2) % pts.size()] - pts[(i + 1) % pts.size()]) > 0;
+        convex = cross(pts[(i + 1) % pts.size()] - pts[i],
+                       pts[(i + 2) % pts.size()] - pts[(i + 1) % pts.size()]) > 0;
     if (convex) {
         // A fan from the middle: even triangles, and radial gradients split along their spokes.
         Vec2 middle;
         for (Vec2 p : pts) middle += p;
         middle = middle / static_cast<float>(pts.size());
-        for (size_t i = 0; i < pts.size(); ++i) refine.triangle(mesh, middle, pts[i], pts[(i + 1) % pts.size()]);
+        for (size_t i = 0; i < pts.size(); ++i)
+            refine.triangle(mesh, middle, pts[i], pts[(i + 1) % pts.size()]);
     } else {
         for (auto& t : triangulate(pts)) refine.triangle(mesh, pts[t[0]], pts[t[1]], pts[t[2]]);
     }
@@ -264,7 +268,8 @@ void emitArc(SmoothMesh& m, const Arc& a, Color c) {
     Color clear = c.withAlpha(0);
     Vec2 prev = a.from;
     for (int s = 1; s <= a.steps; ++s) {
-        Vec2 dir = s == a.steps ? a.to : rotated(a.from, a.sweep * kRadToDeg * static_cast<float>(s) / a.steps);
+        Vec2 dir =
+            s == a.steps ? a.to : rotated(a.from, a.sweep * kRadToDeg * static_cast<float>(s) / a.steps);
         Vec2 p0 = a.center + prev * a.radius, p1 = a.center + dir * a.radius;
         push(m, a.center, c);
         push(m, p0, c);
@@ -281,7 +286,8 @@ void emitArc(SmoothMesh& m, const Arc& a, Color c) {
 
 int arcSteps(float sweep, int perHalfTurn) {
     if (perHalfTurn <= 0) return 1;
-    return std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / static_cast<float>(perHalfTurn)))));
+    return std::max(1,
+                    static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / static_cast<float>(perHalfTurn)))));
 }
 
 // Gentle bends are mitred: a round join there would be invisible and cost three times as much.
@@ -305,7 +311,11 @@ struct Section {
 Section sectionAt(const StrokePoint& p, Vec2 normal, const Join* join) {
     float h = p.width * 0.5f;
     if (join && join->miter)
-        return {p.position + join->offset * h, p.position, p.position - join->offset * h, join->offset, -join->offset,
+        return {p.position + join->offset * h,
+                p.position,
+                p.position - join->offset * h,
+                join->offset,
+                -join->offset,
                 false};
     return {p.position + normal * h, p.position, p.position - normal * h, normal, -normal, true};
 }
@@ -413,7 +423,8 @@ void strokePolyline(SmoothMesh& m, std::span<const StrokePoint> input, const Str
         Vec2 from = sweep >= 0 ? -perpendicular(in) : perpendicular(in);
         Vec2 to = sweep >= 0 ? -perpendicular(out) : perpendicular(out);
         const StrokePoint& p = pts[i];
-        emitArc(m, {p.position, p.width * 0.5f, from, to, sweep, arcSteps(sweep, style.cornerVertices)}, p.color);
+        emitArc(m, {p.position, p.width * 0.5f, from, to, sweep, arcSteps(sweep, style.cornerVertices)},
+                p.color);
     }
 
     if (closed) return;
@@ -421,10 +432,14 @@ void strokePolyline(SmoothMesh& m, std::span<const StrokePoint> input, const Str
     const StrokePoint& last = pts.back();
     Vec2 d0 = dir.front(), d1 = dir.back();
     if (style.capVertices > 0) {
-        emitArc(m, {first.position, first.width * 0.5f, perpendicular(d0), -perpendicular(d0), kPi, style.capVertices},
+        emitArc(m,
+                {first.position, first.width * 0.5f, perpendicular(d0), -perpendicular(d0), kPi,
+                 style.capVertices},
                 first.color);
-        emitArc(m, {last.position, last.width * 0.5f, -perpendicular(d1), perpendicular(d1), kPi, style.capVertices},
-                last.color);
+        emitArc(
+            m,
+            {last.position, last.width * 0.5f, -perpendicular(d1), perpendicular(d1), kPi, style.capVertices},
+            last.color);
         return;
     }
     // Flat ends still fade out over a fringe.
@@ -632,12 +647,14 @@ class ArtReader {
     }
 
     // Fill and outline of a closed shape.
-    void finishClosed(const Json& j, const ReadContext& at, VectorArt& art, const std::vector<Vec2>& outline) {
+    void finishClosed(const Json& j, const ReadContext& at, VectorArt& art,
+                      const std::vector<Vec2>& outline) {
         if (j.contains("fill")) {
             Paint p;
             if (paint(j["fill"], at.member("fill"), p)) {
                 bool gradient = p.kind != Paint::Kind::Solid;
-                fillPolygon(art, outline, [&p](Vec2 q) { return p.at(q); }, gradient ? p.extent() / 16 : 0);
+                fillPolygon(
+                    art, outline, [&p](Vec2 q) { return p.at(q); }, gradient ? p.extent() / 16 : 0);
             }
         }
         outlineOf(j, at, art, outline, true, nullptr);

@@ -116,8 +116,12 @@ class Window {
         if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    bool ok() const { return backend_ != nullptr; }
-    const std::string& error() const { return error_; }
+    bool ok() const {
+        return backend_ != nullptr;
+    }
+    const std::string& error() const {
+        return error_;
+    }
 
     int run() {
         engine_.onFrameStart = [this] { pollEvents(); };
@@ -241,8 +245,7 @@ class Window {
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 // A finger held down while the game goes away is lifted as a cancel, not left stuck.
-                if (pointerHeld_)
-                    engine_.input.push({InputEvent::Kind::PointerCancel, lastPointer_});
+                if (pointerHeld_) engine_.input.push({InputEvent::Kind::PointerCancel, lastPointer_});
                 pointerHeld_ = false;
                 setFocus(false);
                 break;

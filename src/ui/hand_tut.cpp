@@ -19,7 +19,8 @@ Vec2 stepTowards(Vec2 from, Vec2 to, float maxStep) {
 }
 
 void clickSound(const PopUpProperties* popUp = nullptr) {
-    MusicController* music = popUp && popUp->musicController ? popUp->musicController.get() : MusicController::instance;
+    MusicController* music =
+        popUp && popUp->musicController ? popUp->musicController.get() : MusicController::instance;
     if (music) music->SoundClickButton();
 }
 
@@ -51,9 +52,13 @@ void HandTut::SetPosHand(const std::vector<Ref<GameObject>>& list) {
     if (!posHand.empty() && posHand[0]) gameObject()->setPosition(posHand[0]->position());
 }
 
-void HandTut::AcitveMe() { gameObject()->setActive(true); }
+void HandTut::AcitveMe() {
+    gameObject()->setActive(true);
+}
 
-void HandTut::DisableMe() { gameObject()->setActive(false); }
+void HandTut::DisableMe() {
+    gameObject()->setActive(false);
+}
 
 void HelpPanel::describe(ComponentFields& f) {
     PopUpProperties::describe(f);
@@ -86,6 +91,8 @@ void HelpPanel::BtnWatch() {
     clickSound(this);
 }
 
-void HelpPanel::Reward() { gameObject()->setActive(false); }
+void HelpPanel::Reward() {
+    gameObject()->setActive(false);
+}
 
 }  // namespace ink

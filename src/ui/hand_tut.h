@@ -11,7 +11,7 @@ namespace ink {
 class SkeletonGraphic;
 
 class HandTut : public Component {
-public:
+  public:
     std::vector<Ref<GameObject>> posHand;
     int currentpoint = 0;
 
@@ -23,7 +23,7 @@ public:
 };
 
 class HelpPanel : public PopUpProperties {
-public:
+  public:
     Ref<SkeletonGraphic> sa;  // the looping help animation, drawn in the pop-up's canvas
     Ref<GameObject> btnWatch;
     Ref<GameObject> bouderDes;

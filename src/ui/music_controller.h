@@ -15,7 +15,7 @@ class AudioSource;
 class Datacontroller;
 
 class MusicController : public Component {
-public:
+  public:
     static inline MusicController* instance = nullptr;
     Ref<Datacontroller> _datacontrol;
     Ref<AudioSource> music;
@@ -26,8 +26,10 @@ public:
     // placed without authored clips still sounds right; the level templates index
     // the jingle lists (0 plain, 1 hazard / couple, 2 oops / sparkle).
     std::vector<std::string> bgsCl{"Audio/music_menu", "Audio/music_gameplay"};
-    std::vector<std::string> finishToLoseCl{"Audio/jingle_lose", "Audio/jingle_lose_hazard", "Audio/jingle_lose_oops"};
-    std::vector<std::string> finishToWinCl{"Audio/jingle_win", "Audio/jingle_win_couple", "Audio/jingle_win_sparkle"};
+    std::vector<std::string> finishToLoseCl{"Audio/jingle_lose", "Audio/jingle_lose_hazard",
+                                            "Audio/jingle_lose_oops"};
+    std::vector<std::string> finishToWinCl{"Audio/jingle_win", "Audio/jingle_win_couple",
+                                           "Audio/jingle_win_sparkle"};
     std::vector<std::string> popupWinCl{"Audio/popup_win1", "Audio/popup_win2", "Audio/popup_win3"};
     std::string soundBtn = "Audio/click";
     std::string soundWinObj = "Audio/effect_win", soundLoseObj = "Audio/effect_lose";

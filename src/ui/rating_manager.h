@@ -8,7 +8,7 @@
 namespace ink {
 
 class RatingManager : public PopUpProperties {
-public:
+  public:
     std::vector<Ref<GameObject>> lstStar;
     int starSlect = 0;
 

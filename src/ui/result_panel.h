@@ -13,7 +13,7 @@ class GameController;
 class Image;
 
 class CountTimeResult : public Component {
-public:
+  public:
     Ref<ClipAnimator> anim;
     Ref<Text> timeText;
     Ref<Image> fill;  // optional ring that drains over the whole countdown
@@ -24,12 +24,12 @@ public:
     void PlayMe();
     void CloseMe();
 
-private:
+  private:
     int total_ = 0;  // seconds the countdown started from
 };
 
 class GamePlayPanel : public Component {
-public:
+  public:
     Ref<GameController> gameController;
 
     static void describe(ComponentFields& f);
@@ -37,13 +37,13 @@ public:
     void EventEndOn();
     void EventEndOff();
 
-private:
+  private:
     Routine delayShowWin();
     Routine delayShowLose();
 };
 
 class ResultPanel : public PopUpProperties {
-public:
+  public:
     Ref<GameController> gameController;
     Ref<GameObject> btnNext;
     Ref<GameObject> btnSkip;

@@ -60,14 +60,24 @@ void PopUpProperties::OpenMe() {
     if (ClipAnimator* anim = getComponent<ClipAnimator>(); anim && anim->hasState(kOpenAnimation))
         anim->play(kOpenAnimation, 0);
 }
-void PopUpProperties::OpenMe(const std::string&) { OpenMe(); }
-void PopUpProperties::OpenMe(int) { OpenMe(); }
-void PopUpProperties::EndEvent() { CloseMe(); }
-void PopUpProperties::CloseMe() { gameObject()->setActive(false); }
+void PopUpProperties::OpenMe(const std::string&) {
+    OpenMe();
+}
+void PopUpProperties::OpenMe(int) {
+    OpenMe();
+}
+void PopUpProperties::EndEvent() {
+    CloseMe();
+}
+void PopUpProperties::CloseMe() {
+    gameObject()->setActive(false);
+}
 
 // --- WarningInterNetPanel ------------------------------------------------------
 
-void WarningInterNetPanel::describe(ComponentFields& f) { PopUpProperties::describe(f); }
+void WarningInterNetPanel::describe(ComponentFields& f) {
+    PopUpProperties::describe(f);
+}
 
 void WarningInterNetPanel::CloseMe() {
     PopUpProperties::CloseMe();
@@ -146,7 +156,8 @@ T* UIProperties::ensurePopUp(Ref<T>& field, const char* templateName) {
         return nullptr;
     }
     GameObject* parent = parentPopUp.get();
-    if (!parent) log::error(name() + ": no pop-up parent set; \"" + path + "\" is created outside any canvas");
+    if (!parent)
+        log::error(name() + ": no pop-up parent set; \"" + path + "\" is created outside any canvas");
     Scene& scene = *gameObject()->scene();
     GameObject* created = instantiate(*loaded.root, scene, parent);
     if (!created) return nullptr;
@@ -227,7 +238,9 @@ void UIProperties::ShowRatePanel() {
     }
 }
 
-bool UIProperties::CheckInterNet() { return !Device::isNetworkReachable(); }
+bool UIProperties::CheckInterNet() {
+    return !Device::isNetworkReachable();
+}
 
 void UIProperties::ShowWarningInternetPanel() {
     if (WarningInterNetPanel* p = ensurePopUp(warningInternetPanel, kWarning)) {

@@ -27,7 +27,7 @@ class RemoveAdsPopUp;
 class HelpPanel;
 
 class PopUpProperties : public Component {
-public:
+  public:
     Vec2 scale{1.005f, 1.005f};
     Ref<RectTransform> rect;
     Ref<Datacontroller> dataController;
@@ -47,13 +47,13 @@ public:
 };
 
 class WarningInterNetPanel : public PopUpProperties {
-public:
+  public:
     static void describe(ComponentFields& f);
     void CloseMe() override;
 };
 
 class TextNeedTranslate : public Component {
-public:
+  public:
     Ref<Text> text;
     Ref<GameObject> textMesh, textMeshNormal;  // alternative labels kept with the object; unused
     Ref<Localize> localize;
@@ -65,7 +65,7 @@ public:
 };
 
 class UIProperties : public Component {
-public:
+  public:
     Ref<ManagerLevel> selectLevel;
     Ref<WarningInterNetPanel> warningInternetPanel;
     Ref<RatingManager> ratePanel;
@@ -90,7 +90,7 @@ public:
     void ShowWarningInternetPanel();
     void ActiveRunTimeWarningInternet();
 
-private:
+  private:
     // Loads "PopUps/" + name once per scene, under parentPopUp, stretched over it.
     template <class T>
     T* ensurePopUp(Ref<T>& field, const char* templateName);

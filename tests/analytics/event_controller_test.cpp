@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "data/data_param.h"
@@ -27,12 +27,13 @@ namespace fs = std::filesystem;
 
 // Both kits write into a fresh data folder; the remote configuration starts from nothing there.
 class AnalyticsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerPlatformComponents();
         registerGameComponents();
         dir = fs::temp_directory_path() /
-              ("inkguard-events-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("inkguard-events-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         setDataFolder(dir.string());
@@ -81,7 +82,9 @@ KitEvent analytics(std::string name, std::string param = {}, std::string value =
     if (!param.empty()) params.emplace_back(std::move(param), std::move(value));
     return {"analytics", std::move(name), std::move(params)};
 }
-KitEvent attribution(const std::string& name) { return {"attribution", name, {{name, ""}}}; }
+KitEvent attribution(const std::string& name) {
+    return {"attribution", name, {{name, ""}}};
+}
 
 TEST_F(AnalyticsTest, EveryEventSendsItsExactNameAndParameter) {
     using E = EventController;
@@ -91,29 +94,50 @@ TEST_F(AnalyticsTest, EveryEventSendsItsExactNameAndParameter) {
         std::vector<KitEvent> expected;
     };
     const std::vector<Case> cases = {
-        {"PLAY 9", [] { E::PLAY_LEVEL_EVENT(9); }, {analytics("ver9.9_play_level_event", "play_level_para", "play_level_009")}},
-        {"PLAY 25", [] { E::PLAY_LEVEL_EVENT(25); },
-         {analytics("ver9.9_play_level_event", "play_level_para", "play_level_025"), analytics("ab_play_level_025")}},
-        {"PLAY 100", [] { E::PLAY_LEVEL_EVENT(100); },
-         {analytics("ver9.9_play_level_event", "play_level_para", "play_level_100"), analytics("ab_play_level_100")}},
-        {"WIN 10", [] { E::WIN_LEVEL_EVENT(10); },
-         {analytics("ver9.9_win_level_event", "win_level_para", "win_level_010"), attribution("af_level_achieved")}},
-        {"LOSE 99", [] { E::LOSE_LEVEL_EVENT(99); }, {analytics("ver9.9_lose_level_event", "lose_level_para", "lose_level_099")}},
-        {"SKIP 7", [] { E::SKIP_LEVEL_NAME(7); }, {analytics("skip_level_name", "skip_level_para", "skip_level_007")}},
-        {"HINT 130", [] { E::HINT_LEVEL_NAME(130); }, {analytics("hint_level_name", "hint_level_para", "hint_level_130")}},
+        {"PLAY 9",
+         [] { E::PLAY_LEVEL_EVENT(9); },
+         {analytics("ver9.9_play_level_event", "play_level_para", "play_level_009")}},
+        {"PLAY 25",
+         [] { E::PLAY_LEVEL_EVENT(25); },
+         {analytics("ver9.9_play_level_event", "play_level_para", "play_level_025"),
+          analytics("ab_play_level_025")}},
+        {"PLAY 100",
+         [] { E::PLAY_LEVEL_EVENT(100); },
+         {analytics("ver9.9_play_level_event", "play_level_para", "play_level_100"),
+          analytics("ab_play_level_100")}},
+        {"WIN 10",
+         [] { E::WIN_LEVEL_EVENT(10); },
+         {analytics("ver9.9_win_level_event", "win_level_para", "win_level_010"),
+          attribution("af_level_achieved")}},
+        {"LOSE 99",
+         [] { E::LOSE_LEVEL_EVENT(99); },
+         {analytics("ver9.9_lose_level_event", "lose_level_para", "lose_level_099")}},
+        {"SKIP 7",
+         [] { E::SKIP_LEVEL_NAME(7); },
+         {analytics("skip_level_name", "skip_level_para", "skip_level_007")}},
+        {"HINT 130",
+         [] { E::HINT_LEVEL_NAME(130); },
+         {analytics("hint_level_name", "hint_level_para", "hint_level_130")}},
         // Sampled right after a three-digit level: the fill is its own, not the last event's.
         {"AB_PLAY 50", [] { E::AB_PLAY_LEVEL(50); }, {analytics("ab_play_level_050")}},
         {"AB_PLAY 26", [] { E::AB_PLAY_LEVEL(26); }, {}},
-        {"VIDEO", [] { E::SUM_VIDEO_SHOW_NAME("video_help"); },
+        {"VIDEO",
+         [] { E::SUM_VIDEO_SHOW_NAME("video_help"); },
          {analytics("ver9.9_video_show_all_game", "video_show_all_game_para", "video_showed_video_help")}},
-        {"INTER", [] { E::SUM_INTER_ALL_GAME(); },
+        {"INTER",
+         [] { E::SUM_INTER_ALL_GAME(); },
          {analytics("ver9.9_inter_show_all_game", "inter_show_all_game_para", "inter_show_all_game_value")}},
-        {"REMOVE_ADS", [] { E::REMOVE_ADS_FUNTION_BY_VIDEOREWARD(); },
+        {"REMOVE_ADS",
+         [] { E::REMOVE_ADS_FUNTION_BY_VIDEOREWARD(); },
          {analytics("remove_ads_funtion", "remove_ads_para", "remove_ads_done")}},
-        {"FLOW", [] { E::FLOW_FIRST_OPEN("play_level_001"); },
+        {"FLOW",
+         [] { E::FLOW_FIRST_OPEN("play_level_001"); },
          {analytics("flow_first_open", "flow_first_open_para", "flow_play_level_001")}},
-        {"GAMEPLAY", [] { E::FOLLOW_BUTTON_GAMEPLAY("replay"); }, {analytics("game_play", "game_play_para", "replaylevel_click")}},
-        {"MAIN", [] { E::FOLLOW_BUTTON_MAIN("main_removeads_click"); },
+        {"GAMEPLAY",
+         [] { E::FOLLOW_BUTTON_GAMEPLAY("replay"); },
+         {analytics("game_play", "game_play_para", "replaylevel_click")}},
+        {"MAIN",
+         [] { E::FOLLOW_BUTTON_MAIN("main_removeads_click"); },
          {analytics("main_click", "main_para", "main_main_removeads_click_click")}},
         {"MORE", [] { E::MORE_GAME(); }, {analytics("more_game", "more_game_para", "more_game_click")}},
         {"AB_HINT 20", [] { E::AB_HINT(20); }, {analytics("ab_hint_20")}},
@@ -156,7 +180,7 @@ TEST_F(AnalyticsTest, BeforeTheKitIsReadyOnlyAttributionEventsGoOut) {
 }
 
 class RemoteConfigTest : public AnalyticsTest {
-protected:
+  protected:
     // Starts a controller with these defaults and runs frames until its fetch has been read.
     void startController(std::vector<RemoteDefaultInfo> defaults) {
         log::clearCaptured();
@@ -170,8 +194,9 @@ protected:
         }
     }
     bool fetchRead() const {
-        return logged("======= fetch complete") || logged("======= fetch fault") || logged("======= fetch cancel") ||
-               logged("Could not resolve") || logged("remoteDefault has no entry");
+        return logged("======= fetch complete") || logged("======= fetch fault") ||
+               logged("======= fetch cancel") || logged("Could not resolve") ||
+               logged("remoteDefault has no entry");
     }
     static std::vector<RemoteDefaultInfo> defaults(const std::string& delay, const std::string& warning) {
         return {{"interstitial_delay", delay}, {"warning_internet", warning}, {"unused", "x"}};
@@ -187,10 +212,10 @@ TEST_F(RemoteConfigTest, DelayAndWarningSwitchAreConvertedAndBadDelaysKeepThePre
     };
     // Each case starts from the previous case's results, so kept values are visible.
     const Case cases[] = {
-        {"45", "0", 45, false},      {"12.5", "1", 12.5f, true},   {"20", "0", 20, false},
-        {"20", "false", 20, true},   {"20", "0", 20, false},        {"20", "", 20, true},
-        {"abc", "0", 20, true},      {"", "0", 20, true},           {"1e999", "0", 20, true},
-        {" 7", "0", 20, true},       {"7", "00", 7, true},
+        {"45", "0", 45, false},    {"12.5", "1", 12.5f, true}, {"20", "0", 20, false},
+        {"20", "false", 20, true}, {"20", "0", 20, false},     {"20", "", 20, true},
+        {"abc", "0", 20, true},    {"", "0", 20, true},        {"1e999", "0", 20, true},
+        {" 7", "0", 20, true},     {"7", "00", 7, true},
     };
     Settings::set(EventController::kRemoteConfigUrlSetting, "");  // no server: the fetch faults
     for (const Case& c : cases) {

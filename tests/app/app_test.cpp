@@ -50,11 +50,11 @@ TEST_F(AppOptionsTest, ClosingTheWindowSavesTheRecord) {
     // The game logs only in debug; the window's start-up line then tells when it runs.
     write("debug.json", "{\"Datacontroller.debug\": true}");
     std::string err = (dir / "stderr.txt").string();
-    std::string script =
-        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + std::string(INKGUARD_BINARY) + " --data-dir " +
-        dir.string() + " --settings " + (dir / "debug.json").string() + " --scene GamePlay 2>" + err +
-        " & pid=$!; i=0; while ! grep -q \"window: drawing with\" " + err +
-        " && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; kill -TERM $pid; wait $pid";
+    std::string script = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + std::string(INKGUARD_BINARY) +
+                         " --data-dir " + dir.string() + " --settings " + (dir / "debug.json").string() +
+                         " --scene GamePlay 2>" + err +
+                         " & pid=$!; i=0; while ! grep -q \"window: drawing with\" " + err +
+                         " && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done; kill -TERM $pid; wait $pid";
     int status = std::system(script.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -44,15 +44,20 @@ TEST(StrokeFile, BadFilesSayWhereAndWhat) {
         {R"([])", "s.json: the list of strokes is empty"},
         {R"([[[0, 0]], 7])", "s.json: stroke 2: expected a list of points or an object"},
         {R"([[]])", "s.json: stroke 1: expected a non-empty list of [x, y] points"},
-        {R"([[[0, 0], [1]]])", "s.json: stroke 1, point 2: expected [x, y] with two finite numbers, found [1]"},
+        {R"([[[0, 0], [1]]])",
+         "s.json: stroke 1, point 2: expected [x, y] with two finite numbers, found [1]"},
         {R"([[[0, 0], [1, 2, 3]]])", "stroke 1, point 2: expected [x, y]"},
         {R"([[[0, "1"]]])", "stroke 1, point 1: expected [x, y]"},
-        {R"([[[0, 0], [3e38, 0]]])", "stroke 1, point 2: x and y must lie within 1e+06 world units of the centre"},
+        {R"([[[0, 0], [3e38, 0]]])",
+         "stroke 1, point 2: x and y must lie within 1e+06 world units of the centre"},
         {R"([{"delay": 1}])", "s.json: stroke 1: missing \"points\""},
         {R"([{"points": [[0, 0]], "sped": 3}])", "stroke 1: unknown member \"sped\" (points, delay, speed)"},
-        {R"([{"points": [[0, 0]], "delay": -1}])", "stroke 1: \"delay\" must be a number of seconds from 0 to 600"},
-        {R"([{"points": [[0, 0]], "delay": 1e9}])", "stroke 1: \"delay\" must be a number of seconds from 0 to 600"},
-        {R"([{"points": [[0, 0]], "speed": 0}])", "stroke 1: \"speed\" must be a number of world units per second from 0.1"},
+        {R"([{"points": [[0, 0]], "delay": -1}])",
+         "stroke 1: \"delay\" must be a number of seconds from 0 to 600"},
+        {R"([{"points": [[0, 0]], "delay": 1e9}])",
+         "stroke 1: \"delay\" must be a number of seconds from 0 to 600"},
+        {R"([{"points": [[0, 0]], "speed": 0}])",
+         "stroke 1: \"speed\" must be a number of world units per second from 0.1"},
         {R"([{"points": [[0, 0]], "speed": "fast"}])", "stroke 1: \"speed\" must be a number of world units"},
     };
     for (const Case& c : cases) {
@@ -68,7 +73,8 @@ struct ToolRun {
 };
 
 ToolRun runTool(const std::string& args) {
-    const auto dir = std::filesystem::temp_directory_path() / ("inkguard-play-test-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("inkguard-play-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string out = (dir / "out").string(), err = (dir / "err").string();
     int status = std::system((std::string(INKGUARD_BINARY) + " " + args + " >" + out + " 2>" + err).c_str());
@@ -85,7 +91,8 @@ ToolRun runTool(const std::string& args) {
 }
 
 TEST(PlayTool, BadArgumentsAndStrokeFilesExitWithTwo) {
-    const auto dir = std::filesystem::temp_directory_path() / ("inkguard-play-files-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("inkguard-play-files-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string broken = (dir / "broken.json").string();
     std::ofstream(broken) << "[[[0, 0], [1, 1]";
@@ -101,7 +108,8 @@ TEST(PlayTool, BadArgumentsAndStrokeFilesExitWithTwo) {
         {"play --level 1 --stroke " + broken, "broken.json"},
         {"play --level 0 --stroke " + fine, "level 0 is not in the catalogue"},
         {"play --level 100000 --stroke " + fine, "level 100000 is not in the catalogue"},
-        {"play --level 1 --stroke " + fine + " --data-dir " + (dir / "no-folder").string(), "is not a folder"},
+        {"play --level 1 --stroke " + fine + " --data-dir " + (dir / "no-folder").string(),
+         "is not a folder"},
         {"play --level 1 --stroke " + fine + " --screenshot " + (dir / "no-folder" / "x.png").string(),
          "does not exist"},
     };
@@ -116,7 +124,8 @@ TEST(PlayTool, BadArgumentsAndStrokeFilesExitWithTwo) {
 }
 
 TEST(PlayTool, PrintsOneJsonLineAndThePicture) {
-    const auto png = std::filesystem::temp_directory_path() / ("inkguard-play-" + std::to_string(getpid()) + ".png");
+    const auto png =
+        std::filesystem::temp_directory_path() / ("inkguard-play-" + std::to_string(getpid()) + ".png");
     ToolRun r = runTool("play --level 1 --stroke " + std::string(INKGUARD_RESOURCES_DIR) +
                         "/solutions/Level1.json --screenshot " + png.string());
     ASSERT_EQ(r.code, 0) << r.err;
@@ -185,7 +194,11 @@ TEST(PlayTool, PlaysLevelsToTheirResult) {
         {"level 1 tap: discarded, yet it starts the level", 1, {tap}, false, false, 0},
         {"level 3 stroke dropped on a protector", 3, {onLeftProtector}, false, true, 1},
         {"level 3 rocks fall on the protectors", 3, {outOfTheWay}, false, false, 1},
-        {"level 1 swipe through the waiting rock: it is not swept off the screen", 1, {throughTheRock}, false, false,
+        {"level 1 swipe through the waiting rock: it is not swept off the screen",
+         1,
+         {throughTheRock},
+         false,
+         false,
          1},
     };
     for (const Case& c : cases) {

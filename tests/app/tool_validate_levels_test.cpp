@@ -16,8 +16,8 @@ struct Validation {
 
 Validation validate(const fs::path& solutions) {
     const fs::path out = solutions / "out.txt", err = solutions / "err.txt";
-    int status = std::system((std::string(INKGUARD_BINARY) + " validate-levels --solutions " + solutions.string() +
-                              " >" + out.string() + " 2>" + err.string())
+    int status = std::system((std::string(INKGUARD_BINARY) + " validate-levels --solutions " +
+                              solutions.string() + " >" + out.string() + " 2>" + err.string())
                                  .c_str());
     auto slurp = [](const fs::path& p) {
         std::ifstream f(p);
@@ -39,7 +39,8 @@ TEST(ValidateLevels, ReportsASolutionThatLosesAndOneThatIsMissing) {
     EXPECT_EQ(v.code, 1);
     EXPECT_NE(v.err.find("level 1, solution: lose"), std::string::npos) << v.err;
     EXPECT_NE(v.err.find("expected win"), std::string::npos) << v.err;
-    EXPECT_NE(v.err.find("level 2, solution: FAILED: " + (dir / "Level2.json").string()), std::string::npos) << v.err;
+    EXPECT_NE(v.err.find("level 2, solution: FAILED: " + (dir / "Level2.json").string()), std::string::npos)
+        << v.err;
     EXPECT_NE(v.out.find("level 3, solution: win"), std::string::npos) << v.out;
     EXPECT_NE(v.out.find(" passed, 2 failed"), std::string::npos) << v.out;
     fs::remove_all(dir);

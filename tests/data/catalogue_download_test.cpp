@@ -24,12 +24,13 @@ constexpr const char* kShipped =
 // A run of the app up to the first loading screen: the data controller starts the
 // download, and the catalogue is chosen when the screen completes.
 class CatalogueDownloadTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerPlatformComponents();
         registerGameComponents();
         dir = fs::temp_directory_path() /
-              ("inkguard-catalogue-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("inkguard-catalogue-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir / "res" / "TextAsset");
         writeTextFile((dir / "res" / "TextAsset" / "Level.json").string(), kShipped);
@@ -76,10 +77,15 @@ TEST_F(CatalogueDownloadTest, DownloadIsUsedOnlyWhenItIsARealCatalogue) {
     };
     const std::vector<int> shipped = {1, 2, 3};
     const std::vector<Case> cases = {
-        {"catalogue", 200, R"({"version":"srv7","info":[{"level":1,"prefab":4},{"level":2,"prefab":4}]})", true,
-         "srv7", {4, 4}},
+        {"catalogue",
+         200,
+         R"({"version":"srv7","info":[{"level":1,"prefab":4},{"level":2,"prefab":4}]})",
+         true,
+         "srv7",
+         {4, 4}},
         {"no version", 200, R"({"info":[{"level":1,"prefab":9}]})", true, "0.1", {9}},
-        {"HTTP error", 500, R"({"version":"srv","info":[{"level":1,"prefab":4}]})", false, kShippedVersion, shipped},
+        {"HTTP error", 500, R"({"version":"srv","info":[{"level":1,"prefab":4}]})", false, kShippedVersion,
+         shipped},
         {"not found", 404, "missing", false, kShippedVersion, shipped},
         {"empty", 200, "", false, kShippedVersion, shipped},
         {"empty list", 200, "[]", false, kShippedVersion, shipped},
@@ -88,7 +94,8 @@ TEST_F(CatalogueDownloadTest, DownloadIsUsedOnlyWhenItIsARealCatalogue) {
         {"numbers as text", 200, R"({"info":[{"level":"1","prefab":"2"}]})", false, kShippedVersion, shipped},
         {"no entries", 200, R"({"version":"srv","info":[]})", false, kShippedVersion, shipped},
         {"a list", 200, R"([{"level":1,"prefab":2}])", false, kShippedVersion, shipped},
-        {"deep nesting", 200, std::string(100000, '[') + std::string(100000, ']'), false, kShippedVersion, shipped},
+        {"deep nesting", 200, std::string(100000, '[') + std::string(100000, ']'), false, kShippedVersion,
+         shipped},
     };
     LocalHttpServer server("/level.json");
     for (const Case& c : cases) {

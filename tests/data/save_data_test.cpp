@@ -19,10 +19,11 @@ TEST(SaveDataTest, StoredTextIsCompactInFieldOrder) {
     d.session = 2;
     d.hightestLevel = 5;
     d.countVideoForRemoveAds = 29;
-    EXPECT_EQ(d.toJson(),
-              "{\"offmusic\":false,\"offsound\":true,\"offvibra\":false,\"removeAds\":false,\"rated\":false,"
-              "\"tut1\":false,\"tut2\":true,\"tut3\":false,\"showHintHand\":false,\"currentLevel\":4,\"session\":2,"
-              "\"hightestLevel\":5,\"countVideoForRemoveAds\":29}");
+    EXPECT_EQ(
+        d.toJson(),
+        "{\"offmusic\":false,\"offsound\":true,\"offvibra\":false,\"removeAds\":false,\"rated\":false,"
+        "\"tut1\":false,\"tut2\":true,\"tut3\":false,\"showHintHand\":false,\"currentLevel\":4,\"session\":2,"
+        "\"hightestLevel\":5,\"countVideoForRemoveAds\":29}");
     EXPECT_EQ(SaveData::fromJson(d.toJson()), d);
 }
 
@@ -35,8 +36,8 @@ TEST(SaveDataTest, ReadingKeepsDefaultsForMissingAndIgnoresUnknownMembers) {
 }
 
 TEST(SaveDataTest, UnreadableTextsAreRefusedWithAReason) {
-    for (const char* text :
-         {"{\"tut1\":", "[1,2]", "{\"currentLevel\":\"3\"}", "{\"tut1\":1}", "\"x\"", "{\"currentLevel\":1e999}"}) {
+    for (const char* text : {"{\"tut1\":", "[1,2]", "{\"currentLevel\":\"3\"}", "{\"tut1\":1}", "\"x\"",
+                             "{\"currentLevel\":1e999}"}) {
         std::string why;
         EXPECT_FALSE(SaveData::fromJson(text, &why)) << text;
         EXPECT_FALSE(why.empty()) << text;
@@ -44,11 +45,12 @@ TEST(SaveDataTest, UnreadableTextsAreRefusedWithAReason) {
 }
 
 class DatacontrollerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerGameComponents();
-        dir = std::filesystem::temp_directory_path() / ("inkguard-dc-" + std::to_string(::getpid()) + "-" +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = std::filesystem::temp_directory_path() /
+              ("inkguard-dc-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         setDataFolder(dir.string());
         Datacontroller::instance = nullptr;
@@ -92,7 +94,8 @@ TEST_F(DatacontrollerTest, CorruptRecordStartsFreshAndKeepsTheText) {
         spawn(engine);
     }
     EXPECT_EQ(playerStore().get(Datacontroller::kUnreadableRecordKey), "{\"tut1\":tru");
-    EXPECT_EQ(playerStore().get(std::string(Datacontroller::kUnreadableRecordKey) + ".2"), "{\"session\":\"x\"}");
+    EXPECT_EQ(playerStore().get(std::string(Datacontroller::kUnreadableRecordKey) + ".2"),
+              "{\"session\":\"x\"}");
     EXPECT_EQ(playerStore().get(std::string(Datacontroller::kUnreadableRecordKey) + ".3"), std::nullopt);
 }
 

@@ -9,8 +9,8 @@
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "game/game_components.h"
-#include "game/gameplay_fixture.h"
 #include "game/game_controller.h"
+#include "game/gameplay_fixture.h"
 #include "game/menu_controller.h"
 #include "level/level_controller.h"
 #include "platform/analytics_kit.h"
@@ -33,7 +33,7 @@ using STATE = GameController::STATE;
 // A game controller in the middle of an attempt at one of three levels, with the
 // scene objects the commands touch; it never starts, so no level is loaded.
 class CommandsTest : public ::testing::Test {
-protected:
+  protected:
     Engine engine;
     std::filesystem::path dir;
     EventRecorder recorder;
@@ -44,7 +44,8 @@ protected:
     GameObject *loading = nullptr, *hintPanel = nullptr, *hintHand = nullptr, *allHint = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json"));
+        ASSERT_TRUE(
+            ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json"));
         registerPlatformComponents();
         registerGameComponents();
         dir = std::filesystem::temp_directory_path() / ("inkguard-commands-" + std::to_string(getpid()));
@@ -134,14 +135,14 @@ TEST_F(CommandsTest, EachCommandRunsOnlyWhereItsGuardsAllow) {
         bool loadingShown, levelPresent;
     };
     const Situation situations[] = {
-        {"BEGIN", STATE::BEGIN, false, true},     {"PLAY", STATE::PLAY, false, true},
-        {"RESULT", STATE::RESULT, false, true},   {"PLAY, loading panel shown", STATE::PLAY, true, true},
+        {"BEGIN", STATE::BEGIN, false, true},          {"PLAY", STATE::PLAY, false, true},
+        {"RESULT", STATE::RESULT, false, true},        {"PLAY, loading panel shown", STATE::PLAY, true, true},
         {"PLAY, no level", STATE::PLAY, false, false},
     };
     for (const Command& c : kCommands) {
         for (const Situation& s : situations) {
-            bool expected = s.loadingShown ? false
-                            : !s.levelPresent ? c.withoutLevel
+            bool expected = s.loadingShown            ? false
+                            : !s.levelPresent         ? c.withoutLevel
                             : s.state == STATE::BEGIN ? c.inBegin
                             : s.state == STATE::PLAY  ? c.inPlay
                                                       : c.inResult;
@@ -226,7 +227,8 @@ TEST_F(CommandsTest, GrantedSkipUnlocksOnlyAtTheFrontierAndWraps) {
         EXPECT_EQ(DataParam::levelHintOrSkip, c.current + 1);
         EXPECT_EQ(DataParam::countLoseLevel, 0);
         EXPECT_EQ(DataParam::IQ, 200);
-        EXPECT_FALSE(save().tut1 || save().tut2 || save().tut3) << "skipping does not count as a tutorial win";
+        EXPECT_FALSE(save().tut1 || save().tut2 || save().tut3)
+            << "skipping does not count as a tutorial win";
         EXPECT_TRUE(buttonEvents().empty()) << "no button event with ads switched off";
     }
     EXPECT_EQ(sceneAfterAFrame(), "GamePlay");
@@ -330,7 +332,7 @@ TEST_F(CommandsTest, HelpOpensTheHelpPopUpWithItsAnimation) {
 
 // The commands in the shipped gameplay scene on the shipped levels.
 class CommandsInSceneTest : public gametest::GameplayTest {
-protected:
+  protected:
     void press(const Ref<Button>& button) {
         ASSERT_TRUE(button);
         ASSERT_FALSE(button->onClick.empty());

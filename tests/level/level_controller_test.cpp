@@ -21,7 +21,7 @@ std::vector<std::string> calls;
 
 // A level object that writes down what the level asks of it.
 class RecordingObject : public ObjectController {
-public:
+  public:
     bool notwin = false;  // read by name, as the level reads a breakable's flag
     static void describe(ComponentFields& f) {
         ObjectController::describe(f);
@@ -37,15 +37,22 @@ Json object(const std::string& name, const char* kind, Json fields = Json::objec
     return {{"name", name}, {"components", Json::array({c})}};
 }
 
-Json refTo(const std::string& path) { return {{"ref", path}}; }
+Json refTo(const std::string& path) {
+    return {{"ref", path}};
+}
 
 // Root with the four groups, a protector, decorations and a hint path of two points.
 Json level(Json objects, Json controllerFields = Json::object(), Json moreChildren = Json::array()) {
-    Json controller = {{"type", "LevelController"},       {"allObject", refTo("AllObject")},
-                       {"allProtector", refTo("AllProtector")}, {"allObjectFollowPath", refTo("AllObjectFollowPath")},
-                       {"allHint", refTo("AllHint")},         {"winObj", refTo("Win")},
-                       {"loseObj", refTo("Lose")},            {"effectWin", refTo("EffectWin")}};
-    for (auto it = controllerFields.begin(); it != controllerFields.end(); ++it) controller[it.key()] = it.value();
+    Json controller = {{"type", "LevelController"},
+                       {"allObject", refTo("AllObject")},
+                       {"allProtector", refTo("AllProtector")},
+                       {"allObjectFollowPath", refTo("AllObjectFollowPath")},
+                       {"allHint", refTo("AllHint")},
+                       {"winObj", refTo("Win")},
+                       {"loseObj", refTo("Lose")},
+                       {"effectWin", refTo("EffectWin")}};
+    for (auto it = controllerFields.begin(); it != controllerFields.end(); ++it)
+        controller[it.key()] = it.value();
     Json children = Json::array({
         {{"name", "AllObject"}, {"children", objects}},
         {{"name", "AllProtector"},
@@ -53,7 +60,8 @@ Json level(Json objects, Json controllerFields = Json::object(), Json moreChildr
                                    {{"name", "Sign"}}})}},
         {{"name", "AllObjectFollowPath"}},
         {{"name", "AllHint"},
-         {"children", Json::array({{{"name", "Path"}, {"children", Json::array({{{"name", "P0"}}, {{"name", "P1"}}})}}})}},
+         {"children", Json::array({{{"name", "Path"},
+                                    {"children", Json::array({{{"name", "P0"}}, {{"name", "P1"}}})}}})}},
         {{"name", "Win"}},
         {{"name", "Lose"}},
         {{"name", "EffectWin"}},
@@ -69,11 +77,11 @@ std::vector<std::string> names(const LevelController& lc) {
 }
 
 class LevelControllerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json",
-                                                     &error))
+        ASSERT_TRUE(ProjectSettings::instance().load(
+            std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json", &error))
             << error;
         registerPlatformComponents();
         registerGameComponents();
@@ -106,7 +114,10 @@ TEST_F(LevelControllerTest, LoadCountsGoalsByKindAndStoresListsInTreeOrder) {
         object("GlassNotWin", "BREAK", {{"notwin", true}}),
     });
     // Stale stored values, as an edited template has them.
-    Json stale = {{"countEnemy", 7}, {"coutCouple", 3}, {"countBreak", 5}, {"objControllers", Json::array({refTo("AllObject/Deco")})}};
+    Json stale = {{"countEnemy", 7},
+                  {"coutCouple", 3},
+                  {"countBreak", 5},
+                  {"objControllers", Json::array({refTo("AllObject/Deco")})}};
     LoadResult r = engine.resources.build(level(objects, stale), "test level");
     ASSERT_TRUE(r.root) << (r.errors.empty() ? "" : r.errors.front());
     auto tree = cloneTree(*r.root);
@@ -116,10 +127,12 @@ TEST_F(LevelControllerTest, LoadCountsGoalsByKindAndStoresListsInTreeOrder) {
     EXPECT_EQ(lc->countEnemy, 2);
     EXPECT_EQ(lc->coutCouple, 1);
     EXPECT_EQ(lc->countBreak, 1);  // the notwin breakable is listed but does not count
-    EXPECT_EQ(names(*lc), (std::vector<std::string>{"Enemy1", "Deco", "Enemy2", "Couple", "Glass", "GlassNotWin"}));
+    EXPECT_EQ(names(*lc),
+              (std::vector<std::string>{"Enemy1", "Deco", "Enemy2", "Couple", "Glass", "GlassNotWin"}));
     ASSERT_EQ(lc->protectors.size(), 1u);
     EXPECT_EQ(lc->protectors[0]->gameObject()->name, "Hero");
-    for (const char* hidden : {"Win", "Lose", "EffectWin"}) EXPECT_FALSE(tree->find(hidden)->activeSelf()) << hidden;
+    for (const char* hidden : {"Win", "Lose", "EffectWin"})
+        EXPECT_FALSE(tree->find(hidden)->activeSelf()) << hidden;
     EXPECT_FALSE(lc->animBegin);
 
     lc->Load();  // a second collection finds the same
@@ -130,7 +143,8 @@ TEST_F(LevelControllerTest, LoadCountsGoalsByKindAndStoresListsInTreeOrder) {
 TEST_F(LevelControllerTest, LoadTakesTheFirstShownIntroDepthFirst) {
     Engine engine;
     auto intro = [](const char* name, bool active) {
-        return Json{{"name", name}, {"active", active}, {"components", Json::array({{{"type", "AnimBegin"}}})}};
+        return Json{
+            {"name", name}, {"active", active}, {"components", Json::array({{{"type", "AnimBegin"}}})}};
     };
     Json extra = Json::array({
         intro("HiddenIntro", false),
@@ -157,8 +171,10 @@ TEST_F(LevelControllerTest, StartResetsObjectsInOrderAndHidesHintPointsAndDecora
         Engine engine;
         Json fields = {{"gameObjectDisableBegin", Json::array({refTo("Board")})}};
         Json extra = Json::array({{{"name", "Board"}}});
-        if (c.intro) extra.push_back({{"name", "Intro"}, {"components", Json::array({{{"type", "AnimBegin"}}})}});
-        LevelController* lc = spawn(engine, level(Json::array({object("A", "ROCK"), object("B", "BALL")}), fields, extra));
+        if (c.intro)
+            extra.push_back({{"name", "Intro"}, {"components", Json::array({{{"type", "AnimBegin"}}})}});
+        LevelController* lc =
+            spawn(engine, level(Json::array({object("A", "ROCK"), object("B", "BALL")}), fields, extra));
         ASSERT_TRUE(lc);
         GameObject* root = lc->gameObject();
         root->find("Win")->setActive(true);  // as if left shown by an old template
@@ -177,7 +193,8 @@ TEST_F(LevelControllerTest, StartResetsObjectsInOrderAndHidesHintPointsAndDecora
 
 TEST_F(LevelControllerTest, ActivationReachesObjectsInListOrderThenProtectors) {
     Engine engine;
-    LevelController* lc = spawn(engine, level(Json::array({object("Second", "ROCK"), object("First", "BALL")})));
+    LevelController* lc =
+        spawn(engine, level(Json::array({object("Second", "ROCK"), object("First", "BALL")})));
     ASSERT_TRUE(lc);
     // The stored list decides the order, not the tree.
     std::swap(lc->objControllers[0], lc->objControllers[1]);
@@ -200,7 +217,8 @@ Json animated(const std::string& name, Json fields) {
     entry["components"][0]["sa"] = refTo("AllObject/" + name);
     entry["components"][0]["nameWin"] = "run";
     entry["components"][0]["nameLose"] = "run";
-    entry["components"].push_back({{"type", "SkeletonAnimation"}, {"skeleton", "Skeletons/Saw"}, {"animation", "idle"}});
+    entry["components"].push_back(
+        {{"type", "SkeletonAnimation"}, {"skeleton", "Skeletons/Saw"}, {"animation", "idle"}});
     return entry;
 }
 
@@ -220,13 +238,17 @@ TEST_F(LevelControllerTest, ResultPlaysObjectAnimationsAndHidesTheListsOfTheOutc
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Engine engine;
-        Json objects = Json::array({animated("Plain", {}), animated("Flagged", {{"notPlayAnimLoseIfProtectKilledByDraw", true}})});
-        Json fields = {{"disableWhenWin", Json::array({refTo("WinHides")})}, {"disableWhenLose", Json::array({refTo("LoseHides")})}};
-        LevelController* lc = spawn(engine, level(objects, fields, Json::array({{{"name", "WinHides"}}, {{"name", "LoseHides"}}})));
+        Json objects = Json::array(
+            {animated("Plain", {}), animated("Flagged", {{"notPlayAnimLoseIfProtectKilledByDraw", true}})});
+        Json fields = {{"disableWhenWin", Json::array({refTo("WinHides")})},
+                       {"disableWhenLose", Json::array({refTo("LoseHides")})}};
+        LevelController* lc = spawn(
+            engine, level(objects, fields, Json::array({{{"name", "WinHides"}}, {{"name", "LoseHides"}}})));
         ASSERT_TRUE(lc);
         GameObject* root = lc->gameObject();
         lc->OnWaitResult(c.win, c.loseByDraw);
-        EXPECT_EQ(root->find("AllObject/Plain")->getComponent<SkeletonAnimation>()->currentAnimationName(), c.plainAnim);
+        EXPECT_EQ(root->find("AllObject/Plain")->getComponent<SkeletonAnimation>()->currentAnimationName(),
+                  c.plainAnim);
         EXPECT_EQ(root->find("AllObject/Flagged")->getComponent<SkeletonAnimation>()->currentAnimationName(),
                   c.flaggedAnim);
         EXPECT_EQ(root->find("WinHides")->activeSelf(), c.winListShown);
@@ -239,11 +261,14 @@ TEST_F(LevelControllerTest, IntroHidesTheBoardUntilItCompletesThenHandsOverOnce)
     GameObject* gcObject = engine.scene().createObject("GameController");
     auto* gc = gcObject->addComponent<GameController>();
     Json intro = {{"name", "Intro"},
-                  {"components", Json::array({{{"type", "SkeletonAnimation"}, {"skeleton", "Skeletons/IntroCloud"},
-                                               {"animation", "intro"}, {"loop", true}},
+                  {"components", Json::array({{{"type", "SkeletonAnimation"},
+                                               {"skeleton", "Skeletons/IntroCloud"},
+                                               {"animation", "intro"},
+                                               {"loop", true}},
                                               {{"type", "AnimBegin"}, {"sa", refTo("Intro")}}})}};
     Json fields = {{"gameObjectDisableBegin", Json::array({refTo("Board")})}};
-    LevelController* lc = spawn(engine, level(Json::array(), fields, Json::array({{{"name", "Board"}}, intro})));
+    LevelController* lc =
+        spawn(engine, level(Json::array(), fields, Json::array({{{"name", "Board"}}, intro})));
     ASSERT_TRUE(lc);
     ASSERT_TRUE(lc->animBegin);
     gc->levelController = lc;
@@ -272,12 +297,15 @@ TEST_F(LevelControllerTest, IntroHidesTheBoardUntilItCompletesThenHandsOverOnce)
 TEST_F(LevelControllerTest, IntroThatCannotPlayOpensTheLevelAtOnce) {
     Engine engine;
     auto* gc = engine.scene().createObject("GameController")->addComponent<GameController>();
-    Json intro = {{"name", "Intro"},
-                  {"components", Json::array({{{"type", "SkeletonAnimation"}, {"skeleton", "Skeletons/IntroCloud"},
-                                               {"animation", ""}},
-                                              {{"type", "AnimBegin"}, {"sa", refTo("Intro")}}})}};
+    Json intro = {
+        {"name", "Intro"},
+        {"components",
+         Json::array(
+             {{{"type", "SkeletonAnimation"}, {"skeleton", "Skeletons/IntroCloud"}, {"animation", ""}},
+              {{"type", "AnimBegin"}, {"sa", refTo("Intro")}}})}};
     Json fields = {{"gameObjectDisableBegin", Json::array({refTo("Board")})}};
-    LevelController* lc = spawn(engine, level(Json::array(), fields, Json::array({{{"name", "Board"}}, intro})));
+    LevelController* lc =
+        spawn(engine, level(Json::array(), fields, Json::array({{{"name", "Board"}}, intro})));
     ASSERT_TRUE(lc);
     gc->levelController = lc;
     lc->OnStart();

@@ -21,7 +21,7 @@ namespace {
 const std::string kResources = INKGUARD_RESOURCES_DIR;
 
 class LevelTemplateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(ProjectSettings::instance().load(kResources + "/ProjectSettings.json", &error)) << error;
@@ -30,7 +30,9 @@ protected:
     }
 };
 
-Json refTo(const std::string& path) { return {{"ref", path}}; }
+Json refTo(const std::string& path) {
+    return {{"ref", path}};
+}
 
 // A level with stale stored values: a rock and an enemy in the object group, the win
 // decoration inside a nested template, the protector from the shipped template.
@@ -166,7 +168,8 @@ TEST_F(LevelTemplateTest, EveryShippedLevelLoadsIsCompleteAndUpToDate) {
         ASSERT_TRUE(doc) << error.message;
         LevelCollection c = collectLevelTemplate(*doc, file);
         ASSERT_TRUE(c.ok) << (c.errors.empty() ? "" : c.errors.front());
-        EXPECT_TRUE(c.changes.empty()) << "run: inkguard level-load " << file << "\n  first change: " << c.changes.front();
+        EXPECT_TRUE(c.changes.empty())
+            << "run: inkguard level-load " << file << "\n  first change: " << c.changes.front();
     }
 }
 
@@ -199,7 +202,8 @@ TEST_F(ShippedLevelPlayTest, EveryLevelWaitsForTheStrokeAndIsLostWithoutOne) {
         ASSERT_TRUE(lc);
         const auto poses = startPoses(*lc);
         runSeconds(1.5);
-        for (auto& [object, at] : poses) EXPECT_LT(distance(object->position().xy(), at.xy()), 0.01f) << object->name;
+        for (auto& [object, at] : poses)
+            EXPECT_LT(distance(object->position().xy(), at.xy()), 0.01f) << object->name;
         EXPECT_EQ(game().state, GameController::STATE::PLAY);
 
         // Brought alive with nothing drawn, every level is lost within its countdown.
@@ -244,8 +248,8 @@ TEST_F(ShippedLevelPlayTest, JoinedCoupleTurnsALevelLostAtTheEndIntoAWin) {
         Json level = gametest::levelTemplate({{"typeTime", "ENDTIMEKILL"}, {"timeCountResult", 2}}, children);
         level["children"][0]["children"] = Json::array(
             {{{"name", "Partner"}, {"template", "Objects/CouplePartner"}, {"position", {c.partnerX, 0.05}}}});
-        level["children"][1]["children"] =
-            Json::array({{{"name", "Walker"}, {"template", "Objects/ProtectorWalker"}, {"position", {0, 0.05}}}});
+        level["children"][1]["children"] = Json::array(
+            {{{"name", "Walker"}, {"template", "Objects/ProtectorWalker"}, {"position", {0, 0.05}}}});
         LevelCollection collected = collectLevelTemplate(level, "couple level");
         ASSERT_TRUE(collected.ok) << collected.errors.front();
         EXPECT_EQ(collected.document["components"][0]["coutCouple"], 1);

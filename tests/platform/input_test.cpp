@@ -17,8 +17,8 @@ struct Seen {
 
 std::ostream& operator<<(std::ostream& out, const Seen& s) {
     return out << s.touches << " touch phase " << static_cast<int>(s.phase) << " at " << s.position.x << ","
-               << s.position.y << " moved " << s.delta.x << "," << s.delta.y << " space " << s.spaceHeld << s.spaceDown
-               << " a " << s.aHeld << s.aDown;
+               << s.position.y << " moved " << s.delta.x << "," << s.delta.y << " space " << s.spaceHeld
+               << s.spaceDown << " a " << s.aHeld << s.aDown;
 }
 
 TEST(InputTest, ScriptedTouchesAndKeysReachTheGameFrameByFrame) {
@@ -28,7 +28,8 @@ TEST(InputTest, ScriptedTouchesAndKeysReachTheGameFrameByFrame) {
         {"t": 0.0, "down": [100, 200]}, {"t": 0.0, "up": [100, 200]},
         {"t": 0.1, "down": [10, 10]}, {"t": 0.12, "move": [20, 30]}, {"t": 0.2, "up": [25, 30]},
         {"t": 0.3, "key": "space"}, {"t": 0.4, "keyDown": "A"}, {"t": 0.5, "keyUp": "a"}
-    ])"), &error);
+    ])"),
+                                          &error);
     ASSERT_TRUE(script) << error;
     engine.onFrameStart = [&] { script->feed(engine.time.realtimeSinceStartup, engine.input); };
     std::vector<Seen> frames;
@@ -61,7 +62,8 @@ TEST(InputTest, ScriptedTouchesAndKeysReachTheGameFrameByFrame) {
              Expect{7, {1, P::Stationary, {20, 30}}},
              Expect{10, {1, P::Ended, {25, 30}, {5, 0}}},
              Expect{11, {}},
-             Expect{15, {0, P::Began, {}, {}, true, true}},  // pressed and released in one frame reads held once
+             Expect{15,
+                    {0, P::Began, {}, {}, true, true}},  // pressed and released in one frame reads held once
              Expect{16, {}},
              Expect{20, {0, P::Began, {}, {}, false, false, true, true}},
              Expect{24, {0, P::Began, {}, {}, false, false, true, false}},
@@ -80,8 +82,10 @@ TEST(InputTest, BrokenScriptsSayWhichStepIsWrong) {
     };
     for (Case c : {Case{R"({"t": 0})", "input script: expected an array of steps"},
                    Case{R"([{"down": [1, 2]}])", "input script[0].t: expected a time in seconds, 0 or more"},
-                   Case{R"([{"t": 0, "down": [1, 2]}, {"t": 1, "down": [1]}])", "input script[1].down: expected [x, y] in pixels"},
-                   Case{R"([{"t": 0, "move": [1e300, 2]}])", "input script[0].move: expected [x, y] in pixels, found [1e+300,2]"},
+                   Case{R"([{"t": 0, "down": [1, 2]}, {"t": 1, "down": [1]}])",
+                        "input script[1].down: expected [x, y] in pixels"},
+                   Case{R"([{"t": 0, "move": [1e300, 2]}])",
+                        "input script[0].move: expected [x, y] in pixels, found [1e+300,2]"},
                    Case{R"([{"t": 0, "key": "hyper"}])", "input script[0].key: unknown key \"hyper\""},
                    Case{R"([{"t": 0, "jump": 1}])", "input script[0]: unknown action \"jump\""}}) {
         SCOPED_TRACE(c.json);

@@ -30,7 +30,7 @@ struct Recorder : Component {
 struct Idle : Component {};
 
 class LifecycleTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_events = &events; }
     std::vector<std::string> events;
     Engine engine;
@@ -43,8 +43,8 @@ TEST_F(LifecycleTest, CreatedThenStartedBeforeFirstStepsAndObjectsMadeInStartRun
     EXPECT_EQ(events, (std::vector<std::string>{"r.awake", "r.enable"}));
     events.clear();
     engine.frame(0.02f);
-    EXPECT_EQ(events, (std::vector<std::string>{"r.start", "s.awake", "s.enable", "s.start", "r.fixed", "s.fixed",
-                                                "r.update", "s.update"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"r.start", "s.awake", "s.enable", "s.start", "r.fixed",
+                                                "s.fixed", "r.update", "s.update"}));
 }
 
 TEST_F(LifecycleTest, InactiveObjectIsCreatedAndStartedOnlyWhenFirstShown) {
@@ -106,8 +106,12 @@ TEST_F(LifecycleTest, ImmediateRemovalAndDisabledComponent) {
 
 struct AppListener : Component {
     std::vector<std::string>* log = nullptr;
-    void onApplicationPause(bool paused) override { log->push_back(name() + (paused ? " paused" : " resumed")); }
-    void onApplicationFocus(bool focused) override { log->push_back(name() + (focused ? " focused" : " unfocused")); }
+    void onApplicationPause(bool paused) override {
+        log->push_back(name() + (paused ? " paused" : " resumed"));
+    }
+    void onApplicationFocus(bool focused) override {
+        log->push_back(name() + (focused ? " focused" : " unfocused"));
+    }
 };
 
 TEST_F(LifecycleTest, PauseAndFocusReachLiveComponentsOnly) {

@@ -11,7 +11,7 @@ void expectNear(Vec2 a, Vec2 b, float tolerance = 1e-4f) {
 }
 
 class ObjectTest : public ::testing::Test {
-protected:
+  protected:
     Engine engine;
     Scene& scene() { return engine.scene(); }
     GameObject* make(const std::string& name, Vec3 position, Vec3 euler = {}, Vec3 scale = {1, 1, 1},

@@ -25,11 +25,13 @@ struct ContactLog : Component {
     void onCollisionExit(const Collision2D& c) override { note("exit", c); }
     void onTriggerEnter(const Collision2D& c) override { note("trigger-enter", c); }
     void onTriggerExit(const Collision2D& c) override { note("trigger-exit", c); }
-    int count(const std::string& event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
+    int count(const std::string& event) const {
+        return static_cast<int>(std::count(events.begin(), events.end(), event));
+    }
 };
 
 class PhysicsTest : public ::testing::Test {
-protected:
+  protected:
     Engine engine;
     Scene& scene() { return engine.scene(); }
     PhysicsWorld& world() { return scene().system<PhysicsWorld>(); }
@@ -56,8 +58,8 @@ protected:
 };
 
 // Three teeth standing on y = 0 under a bar: one collider of several convex pieces.
-const std::vector<Vec2> kComb{{-1.5f, 0}, {-1, 0},   {-1, 0.5f},  {-0.25f, 0.5f}, {-0.25f, 0}, {0.25f, 0},
-                              {0.25f, 0.5f}, {1, 0.5f}, {1, 0}, {1.5f, 0},       {1.5f, 1},   {-1.5f, 1}};
+const std::vector<Vec2> kComb{{-1.5f, 0},    {-1, 0},   {-1, 0.5f}, {-0.25f, 0.5f}, {-0.25f, 0}, {0.25f, 0},
+                              {0.25f, 0.5f}, {1, 0.5f}, {1, 0},     {1.5f, 0},      {1.5f, 1},   {-1.5f, 1}};
 
 TEST_F(PhysicsTest, ContactBeginsAndEndsOncePerColliderPairEvenWithManyPieces) {
     BoxCollider2D* ground = floor();
@@ -114,7 +116,8 @@ TEST_F(PhysicsTest, ContactsNeedAtLeastOneDynamicBody) {
     };
     for (Case c : {Case{BodyType::Dynamic, false, true}, Case{BodyType::Dynamic, true, true},
                    Case{BodyType::Kinematic, false, false}, Case{BodyType::Kinematic, true, false}}) {
-        SCOPED_TRACE(std::string(enumNames(c.mover)[static_cast<int>(c.mover)]) + (c.moverIsTrigger ? " trigger" : ""));
+        SCOPED_TRACE(std::string(enumNames(c.mover)[static_cast<int>(c.mover)]) +
+                     (c.moverIsTrigger ? " trigger" : ""));
         auto* post = spawn("Post", {0, 0})->addComponent<BoxCollider2D>();
         auto* log = post->gameObject()->addComponent<ContactLog>();
         Rigidbody2D* mover = ball("Mover", {-2, 0});
@@ -131,7 +134,14 @@ TEST_F(PhysicsTest, ContactsNeedAtLeastOneDynamicBody) {
 
 TEST_F(PhysicsTest, LayerMatrixAndRunTimeIgnoresDecideWhoCollides) {
     constexpr int kBallLayer = 20, kFloorLayer = 21, kOtherLayer = 22;
-    enum class Rule { None, AuthoredMatrix, IgnoreBefore, IgnoreWhileResting, MoveToIgnoredLayer, IgnoreThenUndo };
+    enum class Rule {
+        None,
+        AuthoredMatrix,
+        IgnoreBefore,
+        IgnoreWhileResting,
+        MoveToIgnoredLayer,
+        IgnoreThenUndo
+    };
     struct Case {
         const char* name;
         Rule rule;
@@ -168,7 +178,8 @@ TEST_F(PhysicsTest, LayerMatrixAndRunTimeIgnoresDecideWhoCollides) {
         EXPECT_EQ(groundLog->count("exit Rock"), touchedFirst ? 1 : 0);
 
         settings.setLayersCollide(kBallLayer, kFloorLayer, true);
-        for (int layer : {kBallLayer, kOtherLayer}) Physics2D::ignoreLayerCollision(layer, kFloorLayer, false);
+        for (int layer : {kBallLayer, kOtherLayer})
+            Physics2D::ignoreLayerCollision(layer, kFloorLayer, false);
         scene().destroyImmediate(ground->gameObject());
         scene().destroyImmediate(rock->gameObject());
     }
@@ -185,8 +196,9 @@ TEST_F(PhysicsTest, ProjectSettingsFileDecidesWhichNamedLayersCollide) {
         const char* floor;
         bool collide;
     };
-    for (Case c : {Case{"Default", "Default", true}, Case{"Drawing", "Default", true}, Case{"OnDraw", "Drawing", true},
-                   Case{"OnDraw", "OnDraw", false}, Case{"Hint", "Default", false}, Case{"Drawing", "Hint", false}}) {
+    for (Case c :
+         {Case{"Default", "Default", true}, Case{"Drawing", "Default", true}, Case{"OnDraw", "Drawing", true},
+          Case{"OnDraw", "OnDraw", false}, Case{"Hint", "Default", false}, Case{"Drawing", "Hint", false}}) {
         SCOPED_TRACE(std::string(c.ball) + " on " + c.floor);
         int ballLayer = settings.layer(c.ball), floorLayer = settings.layer(c.floor);
         EXPECT_EQ(Physics2D::layersCollide(ballLayer, floorLayer), c.collide);
@@ -205,17 +217,26 @@ TEST_F(PhysicsTest, ProjectSettingsFileDecidesWhichNamedLayersCollide) {
 }
 
 TEST_F(PhysicsTest, RestingBodiesSleepAndWakeWhenWhatHoldsThemChanges) {
-    enum class Change { None, DeactivateSupport, DisableSupportCollider, MoveSupport, RemoveSupport, WakeUp, Push };
+    enum class Change {
+        None,
+        DeactivateSupport,
+        DisableSupportCollider,
+        MoveSupport,
+        RemoveSupport,
+        WakeUp,
+        Push
+    };
     struct Case {
         const char* name;
         Change change;
         bool falls;
     };
-    for (Case c : {Case{"left alone", Change::None, false}, Case{"support hidden", Change::DeactivateSupport, true},
-                   Case{"support collider off", Change::DisableSupportCollider, true},
-                   Case{"support moved away", Change::MoveSupport, true},
-                   Case{"support removed", Change::RemoveSupport, true}, Case{"woken", Change::WakeUp, false},
-                   Case{"pushed", Change::Push, false}}) {
+    for (Case c :
+         {Case{"left alone", Change::None, false}, Case{"support hidden", Change::DeactivateSupport, true},
+          Case{"support collider off", Change::DisableSupportCollider, true},
+          Case{"support moved away", Change::MoveSupport, true},
+          Case{"support removed", Change::RemoveSupport, true}, Case{"woken", Change::WakeUp, false},
+          Case{"pushed", Change::Push, false}}) {
         SCOPED_TRACE(c.name);
         BoxCollider2D* support = floor("Support");
         Rigidbody2D* rock = ball("Rock", {0, 0.26f});
@@ -223,13 +244,26 @@ TEST_F(PhysicsTest, RestingBodiesSleepAndWakeWhenWhatHoldsThemChanges) {
         ASSERT_FALSE(rock->isAwake());
         float restY = rock->position().y;
         switch (c.change) {
-            case Change::None: break;
-            case Change::DeactivateSupport: support->gameObject()->setActive(false); break;
-            case Change::DisableSupportCollider: support->setEnabled(false); break;
-            case Change::MoveSupport: support->gameObject()->setPosition({0, -5, 0}); break;
-            case Change::RemoveSupport: scene().destroy(support->gameObject()); break;
-            case Change::WakeUp: rock->wakeUp(); break;
-            case Change::Push: rock->addForce({100, 0}); break;
+            case Change::None:
+                break;
+            case Change::DeactivateSupport:
+                support->gameObject()->setActive(false);
+                break;
+            case Change::DisableSupportCollider:
+                support->setEnabled(false);
+                break;
+            case Change::MoveSupport:
+                support->gameObject()->setPosition({0, -5, 0});
+                break;
+            case Change::RemoveSupport:
+                scene().destroy(support->gameObject());
+                break;
+            case Change::WakeUp:
+                rock->wakeUp();
+                break;
+            case Change::Push:
+                rock->addForce({100, 0});
+                break;
         }
         if (c.change == Change::WakeUp || c.change == Change::Push) {
             EXPECT_TRUE(rock->isAwake());
@@ -263,11 +297,12 @@ TEST_F(PhysicsTest, EdgesHoldFromBothSidesAndChainsFromTheirSolidSideEvenMirrore
         bool mirrored;
         bool holds;
     };
-    for (Case c : {Case{"segments", false, false, false, true}, Case{"segments reversed", false, true, false, true},
-                   Case{"chain right to left", true, true, false, true},
-                   Case{"chain left to right", true, false, false, false},
-                   Case{"chain right to left, mirrored", true, true, true, true},
-                   Case{"chain left to right, mirrored", true, false, true, false}}) {
+    for (Case c :
+         {Case{"segments", false, false, false, true}, Case{"segments reversed", false, true, false, true},
+          Case{"chain right to left", true, true, false, true},
+          Case{"chain left to right", true, false, false, false},
+          Case{"chain right to left, mirrored", true, true, true, true},
+          Case{"chain left to right, mirrored", true, false, true, false}}) {
         SCOPED_TRACE(c.name);
         GameObject* ground = spawn("Ground", {0, 0});
         if (c.mirrored) ground->setLocalEulerAngles({0, 180, 0});
@@ -330,11 +365,11 @@ TEST_F(PhysicsTest, PointQueriesFilterByLayerAndSeeTriggers) {
 TEST_F(PhysicsTest, BadConvexPiecesAreDroppedNotTurnedIntoBoxes) {
     auto* shape = spawn("Shard", {0, 0})->addComponent<PolygonCollider2D>();
     shape->setConvexPieces({
-        {{2, 0}, {3, 0}, {2, 1}},                     // fine
-        {{0, 0}, {0.5f, 0}, {1, 0}},                  // collinear
-        {{0, 0}, {0.001f, 0}, {0, 0.001f}},           // below the weld distance
-        {{0, 0}, {1, 0}, {0.2f, 0.2f}, {0, 1}},       // not convex
-        {{0, 0}, {1, 0}},                             // two points
+        {{2, 0}, {3, 0}, {2, 1}},                // fine
+        {{0, 0}, {0.5f, 0}, {1, 0}},             // collinear
+        {{0, 0}, {0.001f, 0}, {0, 0.001f}},      // below the weld distance
+        {{0, 0}, {1, 0}, {0.2f, 0.2f}, {0, 1}},  // not convex
+        {{0, 0}, {1, 0}},                        // two points
     });
     frames(1);
     EXPECT_EQ(shape->shapeCount(), 1);
@@ -436,7 +471,8 @@ TEST_F(PhysicsTest, ReshapingAColliderOrChangingItsBodyTypeKeepsItsContacts) {
         body->setBodyType(BodyType::Kinematic);
         frames(40);  // long enough for the ball to fall asleep
         for (int i = 0; i < 10; ++i) {
-            if (change == Change::Reshape) outline->setPath({{-1, 0}, {1.0f + 0.1f * i, 0}, {1.0f + 0.1f * i, 0.1f}, {-1, 0.1f}});
+            if (change == Change::Reshape)
+                outline->setPath({{-1, 0}, {1.0f + 0.1f * i, 0}, {1.0f + 0.1f * i, 0.1f}, {-1, 0.1f}});
             if (change == Change::KinematicToDynamic && i == 5) body->setBodyType(BodyType::Dynamic);
             frames(1);
         }
@@ -450,7 +486,15 @@ TEST_F(PhysicsTest, ReshapingAColliderOrChangingItsBodyTypeKeepsItsContacts) {
 }
 
 // What a contact handler may do to its own object, and what the parties see.
-enum class HandlerAction { RemoveNow, Deactivate, RemoveAtFrameEnd, DisableCollider, MoveAway, ChangeLayer, Push };
+enum class HandlerAction {
+    RemoveNow,
+    Deactivate,
+    RemoveAtFrameEnd,
+    DisableCollider,
+    MoveAway,
+    ChangeLayer,
+    Push
+};
 
 struct ActOnFirstContact : Component {
     HandlerAction action{};
@@ -460,13 +504,27 @@ struct ActOnFirstContact : Component {
         done = true;
         GameObject* root = gameObject()->parent();
         switch (action) {
-            case HandlerAction::RemoveNow: root->scene()->destroyImmediate(root); break;
-            case HandlerAction::Deactivate: root->setActive(false); break;
-            case HandlerAction::RemoveAtFrameEnd: root->scene()->destroy(root); break;
-            case HandlerAction::DisableCollider: getComponent<CircleCollider2D>()->setEnabled(false); break;
-            case HandlerAction::MoveAway: root->setPosition({0, 20, 0}); break;
-            case HandlerAction::ChangeLayer: gameObject()->setLayer(30); break;
-            case HandlerAction::Push: root->getComponent<Rigidbody2D>()->addForce({0, 20}, ForceMode::Impulse); break;
+            case HandlerAction::RemoveNow:
+                root->scene()->destroyImmediate(root);
+                break;
+            case HandlerAction::Deactivate:
+                root->setActive(false);
+                break;
+            case HandlerAction::RemoveAtFrameEnd:
+                root->scene()->destroy(root);
+                break;
+            case HandlerAction::DisableCollider:
+                getComponent<CircleCollider2D>()->setEnabled(false);
+                break;
+            case HandlerAction::MoveAway:
+                root->setPosition({0, 20, 0});
+                break;
+            case HandlerAction::ChangeLayer:
+                gameObject()->setLayer(30);
+                break;
+            case HandlerAction::Push:
+                root->getComponent<Rigidbody2D>()->addForce({0, 20}, ForceMode::Impulse);
+                break;
         }
     }
 };
@@ -475,14 +533,16 @@ TEST_F(PhysicsTest, HandlersMayRemoveMoveOrSwitchOffPartiesDuringDelivery) {
     struct Case {
         const char* name;
         HandlerAction action;
-        int rootEnters;   // the body's object, delivered after the collider's own object
-        int floorExits;   // the contact ending after the handler's change
+        int rootEnters;  // the body's object, delivered after the collider's own object
+        int floorExits;  // the contact ending after the handler's change
     };
-    for (Case c : {Case{"remove now", HandlerAction::RemoveNow, 0, 0}, Case{"deactivate", HandlerAction::Deactivate, 0, 1},
-                   Case{"remove at frame end", HandlerAction::RemoveAtFrameEnd, 1, 0},
-                   Case{"disable collider", HandlerAction::DisableCollider, 1, 1},
-                   Case{"move away", HandlerAction::MoveAway, 1, 1}, Case{"change layer", HandlerAction::ChangeLayer, 1, 1},
-                   Case{"push", HandlerAction::Push, 1, 1}}) {
+    for (Case c :
+         {Case{"remove now", HandlerAction::RemoveNow, 0, 0},
+          Case{"deactivate", HandlerAction::Deactivate, 0, 1},
+          Case{"remove at frame end", HandlerAction::RemoveAtFrameEnd, 1, 0},
+          Case{"disable collider", HandlerAction::DisableCollider, 1, 1},
+          Case{"move away", HandlerAction::MoveAway, 1, 1},
+          Case{"change layer", HandlerAction::ChangeLayer, 1, 1}, Case{"push", HandlerAction::Push, 1, 1}}) {
         SCOPED_TRACE(c.name);
         Physics2D::ignoreLayerCollision(30, 0);
         BoxCollider2D* ground = floor();
@@ -502,7 +562,8 @@ TEST_F(PhysicsTest, HandlersMayRemoveMoveOrSwitchOffPartiesDuringDelivery) {
             EXPECT_EQ(rootLog->whileInactive, 0);
         }
         EXPECT_EQ(floorLog->count("exit HitBox"), c.floorExits);
-        EXPECT_EQ(rootRef.get() != nullptr, c.action != HandlerAction::RemoveNow && c.action != HandlerAction::RemoveAtFrameEnd);
+        EXPECT_EQ(rootRef.get() != nullptr,
+                  c.action != HandlerAction::RemoveNow && c.action != HandlerAction::RemoveAtFrameEnd);
 
         Physics2D::ignoreLayerCollision(30, 0, false);
         scene().destroyImmediate(ground->gameObject());
@@ -586,7 +647,8 @@ std::vector<uint32_t> simulateMixedScene(float frameTime = 0.02f) {
     scene.createObject("Floor")->addComponent<BoxCollider2D>()->setSize({20, 1});
     for (int i = 0; i < 24; ++i) {
         GameObject* o = scene.createObject("Body" + std::to_string(i));
-        o->setLocalPosition({-3.0f + 0.6f * static_cast<float>(i % 10), 2.0f + 0.8f * static_cast<float>(i / 10), 0});
+        o->setLocalPosition(
+            {-3.0f + 0.6f * static_cast<float>(i % 10), 2.0f + 0.8f * static_cast<float>(i / 10), 0});
         o->setLocalEulerAngles({0, 0, 7.0f * static_cast<float>(i)});
         if (i % 3 == 0) o->addComponent<BoxCollider2D>()->setSize({0.4f, 0.3f});
         if (i % 3 == 1) o->addComponent<CircleCollider2D>()->setRadius(0.2f);
@@ -603,7 +665,8 @@ std::vector<uint32_t> simulateMixedScene(float frameTime = 0.02f) {
     EXPECT_EQ(std::llround(engine.time.fixedTime / 0.02), 150);
     std::vector<uint32_t> bits;
     for (auto* rb : scene.findComponents<Rigidbody2D>()) {
-        for (float v : {rb->position().x, rb->position().y, rb->rotation(), rb->gameObject()->localEulerAngles().z})
+        for (float v :
+             {rb->position().x, rb->position().y, rb->rotation(), rb->gameObject()->localEulerAngles().z})
             bits.push_back(std::bit_cast<uint32_t>(v));
     }
     return bits;

@@ -11,7 +11,8 @@ bool insideOutline(const std::vector<Vec2>& poly, Vec2 p) {
     bool inside = false;
     for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
         Vec2 a = poly[i], b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
     }
     return inside;
 }
@@ -72,7 +73,8 @@ TEST(PolygonDecomposition, SimpleOutlinesAreCoveredExactlyByConvexPieces) {
         {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
         {"clockwise L", {{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}}},
         {"repeated and collinear points", {{0, 0}, {0.5f, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}},
-        {"comb", {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 0}, {3, 0}, {3, 1}, {4, 1}, {4, 0}, {5, 0}, {5, 2}, {0, 2}}},
+        {"comb",
+         {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 0}, {3, 0}, {3, 1}, {4, 1}, {4, 0}, {5, 0}, {5, 2}, {0, 2}}},
         {"star", {}},
         {"thin zigzag stroke", strokeOutline(zigzag(40, 0.3f, 0.25f), 0.05f)},
         {"long straight stroke", strokeOutline(zigzag(200, 0.05f, 0), 0.1f)},
@@ -91,12 +93,14 @@ TEST(PolygonDecomposition, SimpleOutlinesAreCoveredExactlyByConvexPieces) {
         EXPECT_NEAR(area, std::fabs(signedArea2(c.outline)), 1e-3f * std::fabs(signedArea2(c.outline)));
         // Sample the box around the outline: inside the outline means inside a piece.
         Vec2 lo = c.outline[0], hi = c.outline[0];
-        for (Vec2 p : c.outline) lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        for (Vec2 p : c.outline)
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
         int misses = 0;
         for (int sx = 0; sx < 40; ++sx)
             for (int sy = 0; sy < 40; ++sy) {
                 Vec2 p{lo.x + (hi.x - lo.x) * (sx + 0.37f) / 40, lo.y + (hi.y - lo.y) * (sy + 0.61f) / 40};
-                bool covered = std::any_of(pieces.begin(), pieces.end(), [&](auto& piece) { return insidePiece(piece, p); });
+                bool covered = std::any_of(pieces.begin(), pieces.end(),
+                                           [&](auto& piece) { return insidePiece(piece, p); });
                 if (covered != insideOutline(c.outline, p)) ++misses;
             }
         EXPECT_EQ(misses, 0);

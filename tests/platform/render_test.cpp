@@ -169,7 +169,8 @@ TEST(TextTest, MeasureBreaksLinesAtTheWidthAndBoldIsWider) {
 }
 
 TEST(TextureTest, OnlyPngBytesOfASaneSizeLoad) {
-    std::string hugeHeader("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
+    std::string hugeHeader(
+        "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
     std::string truncated("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
     for (const std::string& bytes :
          {std::string("<html>not found</html>"), std::string(), hugeHeader, truncated})

@@ -15,12 +15,16 @@ namespace {
 struct Tuning {
     float reach = 1;
     std::vector<Vec2> path;
-    static void describe(FieldList<Tuning>& f) { f.field("reach", &Tuning::reach).field("path", &Tuning::path); }
+    static void describe(FieldList<Tuning>& f) {
+        f.field("reach", &Tuning::reach).field("path", &Tuning::path);
+    }
 };
 
 enum class Mood { Calm, Angry };
 constexpr const char* kMoodNames[] = {"Calm", "Angry"};
-std::span<const char* const> enumNames(Mood) { return kMoodNames; }
+std::span<const char* const> enumNames(Mood) {
+    return kMoodNames;
+}
 
 struct Prop : Component {
     float speed = 0;
@@ -42,13 +46,13 @@ struct Prop : Component {
 struct Marker : Component {};
 
 class ResourcesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ComponentRegistry::instance().add<Prop>("ResTestProp");
         ComponentRegistry::instance().add<Marker>("ResTestMarker");
         dir = std::filesystem::temp_directory_path() /
-              ("inkguard-res-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               std::to_string(getpid()));
+              ("inkguard-res-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "-" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         engine.resources.setRoot(dir.string());
     }
@@ -158,7 +162,8 @@ TEST_F(ResourcesTest, BrokenResourcesNameTheFileAndThePathInsideIt) {
           {"Bad/B", R"({"name": "B"})"}},
          R"(: children[0].overrides.Tail: no child "Tail" to override)"},
         {"template cycle",
-         {{"Bad/A", R"({"children": [{"template": "Bad/B"}]})"}, {"Bad/B", R"({"children": [{"template": "Bad/A"}]})"}},
+         {{"Bad/A", R"({"children": [{"template": "Bad/B"}]})"},
+          {"Bad/B", R"({"children": [{"template": "Bad/A"}]})"}},
          ": children[0].template: template \"Bad/B\" failed to load (" + file("Bad/B") +
              ": children[0].template: template cycle: Bad/A -> Bad/B -> Bad/A)"},
         {"JSON syntax error, with line and column",
@@ -177,18 +182,21 @@ TEST_F(ResourcesTest, BrokenResourcesNameTheFileAndThePathInsideIt) {
         const LoadResult& r = engine.resources.loadTemplate(c.files.front().first);
         EXPECT_EQ(r.root, nullptr);
         std::string expected = file(c.files.front().first) + c.expected;
-        EXPECT_TRUE(std::any_of(r.errors.begin(), r.errors.end(), [&](auto& e) { return e.rfind(expected, 0) == 0; }))
+        EXPECT_TRUE(
+            std::any_of(r.errors.begin(), r.errors.end(), [&](auto& e) { return e.rfind(expected, 0) == 0; }))
             << "wanted: " << expected << "\ngot: " << (r.errors.empty() ? "nothing" : r.errors.front());
         engine.resources.clearCache();
     }
 }
 
 TEST_F(ResourcesTest, BrokenSceneNamesItsObjectsAndKeepsTheRunningScene) {
-    write("scenes/Broken", R"({"objects": [{"name": "Camera"}, {"name": "Pad", "components": [{"type": "Nope"}]}]})");
+    write("scenes/Broken",
+          R"({"objects": [{"name": "Camera"}, {"name": "Pad", "components": [{"type": "Nope"}]}]})");
     const LoadResult& scene = engine.resources.loadSceneTemplate("Broken");
     EXPECT_EQ(scene.root, nullptr);
     ASSERT_FALSE(scene.errors.empty());
-    EXPECT_EQ(scene.errors[0], file("scenes/Broken") + R"(: objects[1].components[0].type: unknown component type "Nope")");
+    EXPECT_EQ(scene.errors[0],
+              file("scenes/Broken") + R"(: objects[1].components[0].type: unknown component type "Nope")");
     EXPECT_FALSE(engine.loadSceneNow("Broken"));
     EXPECT_EQ(engine.scene().name(), "Empty");  // the running scene stays
 }

@@ -46,7 +46,7 @@ struct SceneObject : Component {
 };
 
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_log = &log;
         KeptController::instance = nullptr;
@@ -54,21 +54,24 @@ protected:
         registry.add<KeptController>("SceneTestKeptController");
         registry.add<SceneObject>("SceneTestObject");
         registerPhysicsComponents();
-        dir = std::filesystem::temp_directory_path() /
-              ("inkguard-scene-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               std::to_string(getpid()));
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("inkguard-scene-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         // Both scenes hold the kept controller, as every scene that may be opened first does.
         writeScene("First", R"([{"name": "Data", "components": [{"type": "SceneTestKeptController"}]},
                                {"name": "Crate", "components": [{"type": "SceneTestObject"}]}])");
-        writeScene("Second", R"([{"name": "Data", "components": [{"type": "SceneTestKeptController", "label": "copy"}]},
+        writeScene("Second",
+                   R"([{"name": "Data", "components": [{"type": "SceneTestKeptController", "label": "copy"}]},
                                 {"name": "Board", "components": [{"type": "SceneTestObject"}]}])");
         engine.resources.setRoot(dir.string());
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     void writeScene(const std::string& name, const std::string& objects) {
-        ASSERT_TRUE(writeTextFile((dir / "scenes" / (name + ".json")).string(), R"({"objects": )" + objects + "}"));
+        ASSERT_TRUE(
+            writeTextFile((dir / "scenes" / (name + ".json")).string(), R"({"objects": )" + objects + "}"));
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) engine.frame(0.02f);

@@ -14,11 +14,12 @@ namespace ink {
 namespace {
 
 class StorageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("inkguard-store-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               std::to_string(getpid()));
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("inkguard-store-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         path = (dir / "inkguard.sqlite").string();
     }

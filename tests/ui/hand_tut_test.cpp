@@ -17,7 +17,7 @@ constexpr float kStep = Time::kFixedDeltaTime;
 constexpr float kStepLength = 5 * kStep;  // the hand moves 5 world units a second
 
 class HandTutTest : public ::testing::Test {
-protected:
+  protected:
     Engine engine;
     HandTut* hand = nullptr;
 
@@ -79,7 +79,8 @@ TEST_F(HandTutTest, ThreePointRouteTravelsInOrderThenJumpsBackToTheStart) {
             continue;
         }
         EXPECT_LE(distance(before, now), kStepLength + 1e-5f) << "step " << i;
-        EXPECT_LE(distance(now, goals[target]), distance(before, goals[target])) << "no travelling back, step " << i;
+        EXPECT_LE(distance(now, goals[target]), distance(before, goals[target]))
+            << "no travelling back, step " << i;
     }
     EXPECT_EQ(jumps, 2);
     const std::vector<int> order{0, 1, 2, 0, 1, 2, 0};
@@ -129,12 +130,13 @@ TEST_F(HandTutTest, EmptyRouteLeavesTheHandAlone) {
 
 // The shipped help pop-up, made as the gameplay screen makes it, under a canvas.
 class HelpPanelTest : public ::testing::Test {
-protected:
+  protected:
     Engine engine;
     HelpPanel* help = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json"));
+        ASSERT_TRUE(
+            ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json"));
         registerPlatformComponents();
         registerGameComponents();
         GameObject* canvas = engine.scene().createObject("Canvas");

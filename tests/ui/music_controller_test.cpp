@@ -21,14 +21,15 @@ namespace ink {
 namespace {
 
 class MusicControllerTest : public ::testing::Test {
-protected:
+  protected:
     MusicControllerTest() : recorder(useAudioBackend<RecordingAudioBackend>()) {}
 
     void SetUp() override {
         registerPlatformComponents();
         registerGameComponents();
         dir = std::filesystem::temp_directory_path() /
-              ("inkguard-music-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("inkguard-music-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
         setDataFolder(dir.string());
         DataParam::ResetForNewRun();

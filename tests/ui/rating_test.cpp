@@ -17,7 +17,7 @@ namespace ink {
 namespace {
 
 class RatingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerPlatformComponents();
         registerGameComponents();
@@ -97,7 +97,8 @@ TEST_F(RatingTest, StoreHostComesFromSettings) {
     rating->BtnSlectStar(5);
     rating->BtnConfirmRate();
     ASSERT_EQ(Device::openedUrls().size(), 1u);
-    EXPECT_EQ(Device::openedUrls()[0], "https://store.example.org/store/apps/details?id=org.example.inkguard");
+    EXPECT_EQ(Device::openedUrls()[0],
+              "https://store.example.org/store/apps/details?id=org.example.inkguard");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ namespace {
 
 // A scene as the controllers have it: a camera, a canvas with the pop-up parent, and the base.
 class PanelFrameworkTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registerPlatformComponents();
         registerGameComponents();
