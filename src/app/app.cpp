@@ -17,8 +17,6 @@
 #include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/log.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 #include "platform/renderer.h"
 #include "platform/settings.h"
 #include "platform/window.h"
@@ -75,12 +73,10 @@ std::string defaultWindowScene(const Engine& engine) {
 
 bool bootEngine(Engine& engine, const Options& o) {
     std::string error;
-    if (!ProjectSettings::instance().load(engine.resources.root() + "/ProjectSettings.json", &error)) {
+    if (!bootGameTypes(engine.resources.root(), &error)) {
         std::cerr << "inkguard: " << error << "\n";
         return false;
     }
-    registerPlatformComponents();
-    registerGameComponents();
     registerDemoComponents();
     engine.screen.width = o.width;
     engine.screen.height = o.height;

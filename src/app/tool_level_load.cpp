@@ -21,8 +21,6 @@
 #include "platform/camera.h"
 #include "platform/data_folder.h"
 #include "platform/engine.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 #include "platform/registry.h"
 #include "platform/renderer.h"
 #include "platform/resources.h"
@@ -263,11 +261,7 @@ void formatInto(const Json& j, size_t indent, size_t used, std::string& out) {
 bool prepare(std::string& error) {
     static bool ready = false;
     if (ready) return true;
-    if (!ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json",
-                                          &error))
-        return false;
-    registerPlatformComponents();
-    registerGameComponents();
+    if (!bootGameTypes(INKGUARD_RESOURCES_DIR, &error)) return false;
     ready = true;
     return true;
 }

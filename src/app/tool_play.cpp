@@ -23,8 +23,6 @@
 #include "platform/engine.h"
 #include "platform/line_renderer.h"
 #include "platform/physics.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 #include "platform/renderer.h"
 #include "platform/settings.h"
 #include "ui/result_panel.h"
@@ -309,10 +307,7 @@ std::optional<std::vector<RecordedStroke>> readStrokeFile(const std::string& pat
 bool prepareGame(std::string& error) {
     static bool prepared = false;
     if (prepared) return true;
-    const std::string settings = std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json";
-    if (!ProjectSettings::instance().load(settings, &error)) return false;
-    registerPlatformComponents();
-    registerGameComponents();
+    if (!bootGameTypes(INKGUARD_RESOURCES_DIR, &error)) return false;
     prepared = true;
     return true;
 }

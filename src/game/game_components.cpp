@@ -1,6 +1,16 @@
 #include "game/game_components.h"
 
+#include "platform/platform_components.h"
+#include "platform/project_settings.h"
+
 namespace ink {
+
+bool bootGameTypes(const std::string& resourcesRoot, std::string* error) {
+    if (!ProjectSettings::instance().load(resourcesRoot + "/ProjectSettings.json", error)) return false;
+    registerPlatformComponents();
+    registerGameComponents();
+    return true;
+}
 
 void registerGameComponents() {
     registerDataComponents();

@@ -16,8 +16,6 @@
 #include "platform/engine.h"
 #include "platform/line_renderer.h"
 #include "platform/physics.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 #include "platform/resources.h"
 
 namespace ink::drawtest {
@@ -41,9 +39,7 @@ struct DrawDriver : Component {
 class DrawingTest : public ::testing::Test {
   protected:
     DrawingTest() {
-        EXPECT_TRUE(ProjectSettings::instance().load(INKGUARD_RESOURCES_DIR "/ProjectSettings.json"));
-        registerPlatformComponents();
-        registerGameComponents();
+        EXPECT_TRUE(bootGameTypes(INKGUARD_RESOURCES_DIR));
         engine.screen = {540, 960, 160};
         DataParam::canNotDraw = false;
 

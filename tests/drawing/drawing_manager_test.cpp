@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "drawing/drawing_fixture.h"
+#include "platform/project_settings.h"
 #include "platform/ui_button.h"
 #include "platform/ui_canvas.h"
 #include "platform/ui_image.h"

@@ -17,8 +17,6 @@
 #include "platform/data_folder.h"
 #include "platform/device.h"
 #include "platform/engine.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 #include "platform/skeleton_animation.h"
 #include "platform/ui_button.h"
 #include "platform/ui_rect_transform.h"
@@ -44,10 +42,7 @@ class CommandsTest : public ::testing::Test {
     GameObject *loading = nullptr, *hintPanel = nullptr, *hintHand = nullptr, *allHint = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(
-            ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json"));
-        registerPlatformComponents();
-        registerGameComponents();
+        ASSERT_TRUE(bootGameTypes(INKGUARD_RESOURCES_DIR));
         dir = std::filesystem::temp_directory_path() / ("inkguard-commands-" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         setDataFolder(dir.string());

@@ -39,8 +39,6 @@
 #include "platform/engine.h"
 #include "platform/haptics.h"
 #include "platform/json.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 #include "platform/settings.h"
 #include "ui/result_panel.h"
 
@@ -93,11 +91,8 @@ class GameplayTest : public ::testing::Test {
     GameplayTest() {
         static bool booted = [] {
             std::string error;
-            bool ok = ProjectSettings::instance().load(
-                std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json", &error);
+            bool ok = bootGameTypes(INKGUARD_RESOURCES_DIR, &error);
             EXPECT_TRUE(ok) << error;
-            registerPlatformComponents();
-            registerGameComponents();
             return ok;
         }();
         (void)booted;

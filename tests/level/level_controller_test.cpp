@@ -10,8 +10,6 @@
 #include "level/protector.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 #include "platform/skeleton_animation.h"
 
 namespace ink {
@@ -80,11 +78,7 @@ class LevelControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(ProjectSettings::instance().load(
-            std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json", &error))
-            << error;
-        registerPlatformComponents();
-        registerGameComponents();
+        ASSERT_TRUE(bootGameTypes(INKGUARD_RESOURCES_DIR, &error)) << error;
         ComponentRegistry::instance().add<RecordingObject>("TestRecordingObject");
         calls.clear();
         GameController::instance = nullptr;

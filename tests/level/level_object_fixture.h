@@ -8,8 +8,6 @@
 
 #include "game/game_components.h"
 #include "platform/engine.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 
 namespace ink {
 
@@ -17,11 +15,7 @@ class LevelObjectTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(ProjectSettings::instance().load(
-            std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json", &error))
-            << error;
-        registerPlatformComponents();
-        registerGameComponents();
+        ASSERT_TRUE(bootGameTypes(INKGUARD_RESOURCES_DIR, &error)) << error;
     }
 
     Engine engine;

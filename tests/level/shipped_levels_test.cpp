@@ -12,8 +12,6 @@
 #include "level/object_controller.h"
 #include "level/protector.h"
 #include "platform/engine.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 
 namespace ink {
 namespace {
@@ -24,9 +22,7 @@ class LevelTemplateTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(ProjectSettings::instance().load(kResources + "/ProjectSettings.json", &error)) << error;
-        registerPlatformComponents();
-        registerGameComponents();
+        ASSERT_TRUE(bootGameTypes(kResources, &error)) << error;
     }
 };
 

@@ -3,8 +3,6 @@
 #include "game/game_components.h"
 #include "platform/engine.h"
 #include "platform/log.h"
-#include "platform/platform_components.h"
-#include "platform/project_settings.h"
 #include "platform/skeleton_animation.h"
 #include "platform/ui_button.h"
 #include "platform/ui_canvas.h"
@@ -135,10 +133,7 @@ class HelpPanelTest : public ::testing::Test {
     HelpPanel* help = nullptr;
 
     void SetUp() override {
-        ASSERT_TRUE(
-            ProjectSettings::instance().load(std::string(INKGUARD_RESOURCES_DIR) + "/ProjectSettings.json"));
-        registerPlatformComponents();
-        registerGameComponents();
+        ASSERT_TRUE(bootGameTypes(INKGUARD_RESOURCES_DIR));
         GameObject* canvas = engine.scene().createObject("Canvas");
         canvas->addComponent<RectTransform>();
         canvas->addComponent<Canvas>();
