@@ -2,6 +2,14 @@
 
 namespace ink {
 
+namespace {
+float determinant(const float (&a)[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+}
+}  // namespace
+
 Affine Affine::fromTRS(Vec3 p, Vec3 e, Vec3 s) {
     float cx = std::cos(e.x * kDegToRad), sx = std::sin(e.x * kDegToRad);
     float cy = std::cos(e.y * kDegToRad), sy = std::sin(e.y * kDegToRad);
@@ -31,9 +39,7 @@ Affine Affine::operator*(const Affine& o) const {
 
 Affine Affine::inverse() const {
     const auto& a = m;
-    float det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-                a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
-                a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    float det = determinant(a);
     Affine r;
     if (std::fabs(det) < 1e-12f) return r;  // degenerate (zero scale): identity keeps callers finite
     float inv = 1.0f / det;
@@ -66,11 +72,7 @@ RotationAndScale split(const Affine& a) {
         s[j] = std::sqrt(a.m[0][j] * a.m[0][j] + a.m[1][j] * a.m[1][j] + a.m[2][j] * a.m[2][j]);
         for (int i = 0; i < 3; ++i) out.r[i][j] = s[j] > 1e-12f ? a.m[i][j] / s[j] : (i == j ? 1.0f : 0.0f);
     }
-    const auto& r = out.r;
-    float det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
-                r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
-                r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
-    if (det < 0) {  // mirrored by a negative scale: keep the rotation proper
+    if (determinant(out.r) < 0) {  // mirrored by a negative scale: keep the rotation proper
         s[0] = -s[0];
         for (auto& row : out.r) row[0] = -row[0];
     }
