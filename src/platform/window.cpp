@@ -94,7 +94,7 @@ class Window {
         target.render(list, {0, 0, 0, 0});
         SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
         if (!icon) return;
-        auto byte = [](float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        auto byte = [](float v) { return static_cast<Uint8>(clamp01(v) * 255.0f + 0.5f); };
         for (int y = 0; y < kSize; ++y) {
             auto* row = static_cast<Uint8*>(icon->pixels) + y * icon->pitch;
             for (int x = 0; x < kSize; ++x) {
@@ -181,7 +181,7 @@ class Window {
         int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
         if (game_.w >= pw) return;
-        auto shade = [](float v) { return static_cast<Uint8>(std::clamp(v * 0.8f, 0.0f, 1.0f) * 255.0f); };
+        auto shade = [](float v) { return static_cast<Uint8>(clamp01(v * 0.8f) * 255.0f); };
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, shade(clear.r), shade(clear.g), shade(clear.b), 255);
         const SDL_Rect bars[2] = {{0, 0, game_.x, ph}, {game_.x + game_.w, 0, pw - game_.x - game_.w, ph}};
