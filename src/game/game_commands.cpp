@@ -7,6 +7,7 @@
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "game/game_controller.h"
+#include "game/level_progress.h"
 #include "game/menu_controller.h"
 #include "level/level_controller.h"
 #include "platform/engine.h"
@@ -19,7 +20,7 @@ namespace ink {
 
 namespace {
 
-constexpr const char* kGamePlayScene = "GamePlay";
+using namespace level_progress;
 
 MusicController* music() {
     return MusicController::instance;
@@ -38,20 +39,6 @@ void stopMusicAndSounds() {
 
 Datacontroller* data(const GameController& game) {
     return game.dataController ? game.dataController.get() : Datacontroller::instance;
-}
-
-int levelCount() {
-    return DataParam::createLevel.count();
-}
-
-// One past the last level wraps to the first.
-int nextLevel(int current) {
-    int count = levelCount();
-    return count > 0 && current + 1 < count ? current + 1 : 0;
-}
-
-void unlockFrontier(SaveData& save) {
-    if (save.currentLevel == save.hightestLevel && save.hightestLevel < levelCount()) ++save.hightestLevel;
 }
 
 bool shown(const Ref<GameObject>& object) {
@@ -92,13 +79,17 @@ bool carriesLoader(const GameObject* panel) {
     return false;
 }
 
-// Shows the loading panel in front and leaves for the menu scene.
+// Shows the loading panel in front, leaves for the menu scene and starts its music.
 void leaveToMenu(GameController& game) {
     if (game.loadingPanel) {
         game.loadingPanel->setActive(true);
         game.loadingPanel->setAsLastSibling();
     }
     if (!carriesLoader(game.loadingPanel.get())) Engine::current().loadSceneAsync(menuScene());
+    if (auto* m = music()) {
+        m->PlaySoundBG(true, 0);
+        m->StopAllSound();
+    }
 }
 
 }  // namespace
@@ -177,10 +168,6 @@ void GameController::SelectLvFunc() {
     clickSound();
     MenuController::showSelectLevel = true;
     leaveToMenu(*this);
-    if (auto* m = music()) {
-        m->PlaySoundBG(true, 0);
-        m->StopAllSound();
-    }
     EventController::FOLLOW_BUTTON_GAMEPLAY("selectlevel");
     DataParam::canNotDraw = true;
     DataParam::IQ = 200;
@@ -196,10 +183,6 @@ void GameController::BtnHome() {
     clickSound();
     MenuController::showSelectLevel = false;
     leaveToMenu(*this);
-    if (auto* m = music()) {
-        m->PlaySoundBG(true, 0);
-        m->StopAllSound();
-    }
     DataParam::canNotDraw = true;
     DataParam::IQ = 200;
 }

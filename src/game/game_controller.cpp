@@ -11,6 +11,7 @@
 #include "data/datacontroller.h"
 #include "drawing/draw_obj.h"
 #include "drawing/drawing_manager.h"
+#include "game/level_progress.h"
 #include "level/level_controller.h"
 #include "platform/clip_animation.h"
 #include "platform/engine.h"
@@ -32,7 +33,8 @@ namespace ink {
 
 namespace {
 
-constexpr const char* kGamePlayScene = "GamePlay";
+using namespace level_progress;
+
 constexpr int kDevEndDrawKey = 'd';
 
 bool shown(const GameObject* o) {
@@ -54,14 +56,6 @@ void setInteractable(const Ref<Button>& b, bool value) {
     if (b) b->interactable = value;
 }
 
-int levelCount() {
-    return DataParam::createLevel.count();
-}
-
-void unlockFrontier(SaveData& save) {
-    if (save.currentLevel == save.hightestLevel && save.hightestLevel < levelCount()) ++save.hightestLevel;
-}
-
 int iqDrop() {
     static std::mt19937 rng{std::random_device{}()};
     return std::uniform_int_distribution<int>(10, 49)(rng);
@@ -72,6 +66,15 @@ bool firstTwoTutorials(const SaveData& s) {
 }
 bool thirdTutorial(const SaveData& s) {
     return !s.tut3 && s.currentLevel == 2;
+}
+
+// Only the first session reports its flow; names carry the zero-padded level number.
+void flowFirstOpen(GameController& game, const std::string& moment) {
+    if (!game.dataController || game.dataController->saveData.session != 1) return;
+    int number = game.dataController->saveData.currentLevel + 1;
+    game.nameTempFlowFirstOpen = GameController::ZeroPrefix(number);
+    EventController::FLOW_FIRST_OPEN(moment + "_level_" + game.nameTempFlowFirstOpen +
+                                     std::to_string(number));
 }
 
 }  // namespace
@@ -196,12 +199,8 @@ void GameController::start() {
         }
     }
 
-    int number = save.currentLevel + 1;
-    EventController::PLAY_LEVEL_EVENT(number);
-    if (save.session == 1) {
-        nameTempFlowFirstOpen = ZeroPrefix(number);
-        EventController::FLOW_FIRST_OPEN("play_level_" + nameTempFlowFirstOpen + std::to_string(number));
-    }
+    EventController::PLAY_LEVEL_EVENT(save.currentLevel + 1);
+    flowFirstOpen(*this, "play");
 
     if (!save.rated && save.currentLevel == 5) {
         ShowRatePanel();
@@ -258,7 +257,7 @@ void GameController::Loadlevel() {
             return;
         }
         unlockFrontier(save);
-        save.currentLevel = save.currentLevel + 1 < count ? save.currentLevel + 1 : 0;
+        save.currentLevel = nextLevel(save.currentLevel);
         Engine::current().loadScene(kGamePlayScene);
         log::error("ko co lv do :D");
         return;
@@ -414,17 +413,11 @@ void GameController::LoseFunc(bool loseByDraw) {
 }
 
 void GameController::FirstOpenWin() {
-    if (!dataController || dataController->saveData.session != 1) return;
-    int number = dataController->saveData.currentLevel + 1;
-    nameTempFlowFirstOpen = ZeroPrefix(number);
-    EventController::FLOW_FIRST_OPEN("win_level_" + nameTempFlowFirstOpen + std::to_string(number));
+    flowFirstOpen(*this, "win");
 }
 
 void GameController::FirstOpenLose() {
-    if (!dataController || dataController->saveData.session != 1) return;
-    int number = dataController->saveData.currentLevel + 1;
-    nameTempFlowFirstOpen = ZeroPrefix(number);
-    EventController::FLOW_FIRST_OPEN("lose_level_" + nameTempFlowFirstOpen + std::to_string(number));
+    flowFirstOpen(*this, "lose");
 }
 
 void GameController::ReplayFunc() {
