@@ -203,13 +203,14 @@ void UIProperties::SetCanvas() {
     }
     if (!cam) log::error(name() + ": no camera to fit to the screen");
     if (!canvasScaler) log::error(name() + ": the pop-up parent has no canvas scaler to fit to the screen");
+    const int screen = CheckScreen();
     float size = 0, match = 0;
-    if (CheckScreen() <= 0) {
+    if (screen <= 0) {
         size = 7.7f;
         match = 0.2f;
     } else {
         size = 6.4f;
-        match = CheckScreen() == 1 ? 0.5f : 1.0f;
+        match = screen == 1 ? 0.5f : 1.0f;
     }
     if (Camera* c = cam.get()) c->orthographicSize = size;
     if (CanvasScaler* s = canvasScaler.get()) s->matchWidthOrHeight = match;
