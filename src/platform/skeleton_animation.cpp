@@ -8,10 +8,6 @@ namespace ink {
 
 namespace {
 
-Color times(Color a, Color b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
 Affine toAffine(const BoneMatrix& m) {
     Affine a;
     a.m[0][0] = m.a;
@@ -100,7 +96,7 @@ void SkeletonComponent<Base>::drawSlots(DrawList& out, const Affine& skeletonToP
         if (!att.vectorArt) continue;
         BoneMatrix local = BoneMatrix::fromTRS(att.x, att.y, att.rotation, att.scaleX, att.scaleY);
         BoneMatrix m = pose_->boneWorld(data_->slots[i].bone) * local;
-        drawVectorArt(out, *att.vectorArt, skeletonToPixels * toAffine(m), times(slot.color, tint));
+        drawVectorArt(out, *att.vectorArt, skeletonToPixels * toAffine(m), slot.color * tint);
     }
 }
 
@@ -145,7 +141,7 @@ void SkeletonGraphic::describe(ComponentFields& f) {
 
 void SkeletonGraphic::drawUi(DrawList& out, const UiDrawContext& ctx) {
     Affine toPixels = ctx.toPixels * Affine::fromTRS({}, {}, {flipX ? -size : size, size, 1});
-    if (!ctx.flat) return drawSlots(out, toPixels, times(color_, ctx.tint));
+    if (!ctx.flat) return drawSlots(out, toPixels, color_ * ctx.tint);
     // A shadow: the same shapes in one colour.
     DrawList scratch;
     drawSlots(scratch, toPixels, color_);

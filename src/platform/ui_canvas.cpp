@@ -18,10 +18,6 @@ T* enabledComponent(const GameObject& o) {
     return nullptr;
 }
 
-Color multiply(Color a, Color b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
 // Canvas units (origin bottom left, y up) to screen pixels (origin top left, y down).
 Affine canvasToPixels(float scale, float screenHeight) {
     Affine m;
@@ -55,7 +51,7 @@ void visitTree(const GameObject& o, const UiNode& node, UiVisitor& v, bool looks
         }
         float lookScale = 1;
         if (auto* sel = looks ? enabledComponent<Selectable>(*child) : nullptr) {
-            c.tint = multiply(c.tint, sel->lookTint(c.interactable));
+            c.tint = c.tint * sel->lookTint(c.interactable);
             if (!sel->interactable || !c.interactable) c.saturation *= sel->disabledSaturation;
             lookScale = sel->lookScale();
         }
@@ -121,7 +117,7 @@ Color UiDrawContext::shade(Color c) const {
         float grey = 0.3f * base.r + 0.59f * base.g + 0.11f * base.b;
         base = lerp(Color{grey, grey, grey, base.a}, base, std::max(0.0f, saturation));
     }
-    return flat ? base.withAlpha(base.a * tint.a) : multiply(base, tint);
+    return flat ? base.withAlpha(base.a * tint.a) : base * tint;
 }
 
 float CanvasScaler::scaleFactor(Vec2 screenPx) const {

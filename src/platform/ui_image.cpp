@@ -211,9 +211,7 @@ void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
     }
     // Shadows and greyed controls change each vertex's own colour.
     SmoothMesh shaded = *mesh;
-    for (DrawVertex& v : shaded.vertices)
-        v.color = ctx.shade(
-            {v.color.r * color_.r, v.color.g * color_.g, v.color.b * color_.b, v.color.a * color_.a});
+    for (DrawVertex& v : shaded.vertices) v.color = ctx.shade(v.color * color_);
     drawSmoothMesh(out, shaded, toPixels);
 }
 

@@ -479,9 +479,7 @@ void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixel
         if (f.x != 0 || f.y != 0) p += Vec2{d * f.x - c * f.y, -b * f.x + a * f.y} * k;
         dst[i].position = p;
         dst[i].uv = v.uv;
-        dst[i].color =
-            plainTint ? v.color
-                      : Color{v.color.r * tint.r, v.color.g * tint.g, v.color.b * tint.b, v.color.a * tint.a};
+        dst[i].color = plainTint ? v.color : v.color * tint;
     }
 }
 
