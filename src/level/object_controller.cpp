@@ -156,6 +156,10 @@ void ObjectController::ActiveMe() {
 }
 
 void ObjectController::PlayAnim(int index, const std::string& _name, bool loop) {
+    PlayAnimOn(sa.get(), index, _name, loop);
+}
+
+void ObjectController::PlayAnimOn(SkeletonAnimation* sa, int index, const std::string& _name, bool loop) {
     if (!sa || _name.empty()) return;
     if (sa->currentAnimationName() == _name) return;
     sa->setAnimation(index, _name, loop);

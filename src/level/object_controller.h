@@ -91,6 +91,8 @@ class ObjectController : public Component {
     // This hazard has just killed a protector; a hazard driven along a path stops its driver.
     virtual void StopFollowPath() {}
     void PlayAnim(int index, const std::string& _name, bool loop);
+    // Shared with the protectors: an animation already showing is not restarted.
+    static void PlayAnimOn(SkeletonAnimation* sa, int index, const std::string& _name, bool loop);
 
     // Copies a level object template at the spawn point, arms it and activates it.
     static ObjectController* SpawnAtRunTime(const ObjectController& templateObject,

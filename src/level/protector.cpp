@@ -134,9 +134,7 @@ void Protector::OnWaitResult(bool win, bool loseByDraw) {
 }
 
 void Protector::PlayAnim(int index, const std::string& _name, bool loop) {
-    if (!sa || _name.empty()) return;
-    if (sa->currentAnimationName() == _name) return;
-    sa->setAnimation(index, _name, loop);
+    ObjectController::PlayAnimOn(sa.get(), index, _name, loop);
 }
 
 void Protector::EventFunc(const std::string& eventName) {
