@@ -304,17 +304,11 @@ void ClipAnimator::bind(const ClipState& state) {
 namespace {
 
 ClipValue valueAt(const std::vector<ClipKey>& keys, float time) {
-    if (time <= keys.front().time) return keys.front().value;
-    if (time >= keys.back().time) return keys.back().value;
-    auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                 [](float t, const ClipKey& k) { return t < k.time; });
-    const ClipKey& a = *(next - 1);
-    const ClipKey& b = *next;
-    float span = b.time - a.time;
-    float f = ease(a.curve, span > 0 ? (time - a.time) / span : 1.0f);
-    ClipValue out = a.value;
-    for (int i = 0; i < std::min(a.value.count, b.value.count); ++i)
-        out.v[i] = a.value.v[i] + (b.value.v[i] - a.value.v[i]) * f;
+    auto [a, b, f] = segmentAt(keys, time);
+    if (!b) return a->value;
+    ClipValue out = a->value;
+    for (int i = 0; i < std::min(a->value.count, b->value.count); ++i)
+        out.v[i] = a->value.v[i] + (b->value.v[i] - a->value.v[i]) * f;
     return out;
 }
 

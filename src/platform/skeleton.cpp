@@ -411,14 +411,8 @@ V lerpValue(const V& a, const V& b, float t) {
 // The value of a timeline at `time`; only called with keys.
 template <class V>
 V sampleKeys(const std::vector<SkeletonKey<V>>& keys, float time) {
-    if (time <= keys.front().time) return keys.front().value;
-    if (time >= keys.back().time) return keys.back().value;
-    auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                 [](float t, const SkeletonKey<V>& k) { return t < k.time; });
-    const auto& a = *(next - 1);
-    const auto& b = *next;
-    float span = b.time - a.time;
-    return lerpValue(a.value, b.value, ease(a.curve, span > 0 ? (time - a.time) / span : 1.0f));
+    auto [a, b, f] = segmentAt(keys, time);
+    return b ? lerpValue(a->value, b->value, f) : a->value;
 }
 
 }  // namespace
