@@ -132,13 +132,7 @@ void DrawingManager::start() {
     }
 
     if (path) {
-        if (auto* line = path->getComponent<LineRenderer>()) {
-            line->useWorldSpace = false;
-            line->startColor = colorStart;
-            line->endColor = colorEnd;
-            line->startWidth = widthStart;
-            line->endWidth = widthEnd;
-        }
+        if (auto* line = path->getComponent<LineRenderer>()) styleLine(*line);
     }
 
     posCount = 0;
@@ -267,6 +261,14 @@ void DrawingManager::DrawVisibleLine() {
     scratch(true);
     if (mouseHit) return;
     addColliderPoint(local);
+}
+
+void DrawingManager::styleLine(LineRenderer& line) const {
+    line.useWorldSpace = false;
+    line.startColor = colorStart;
+    line.endColor = colorEnd;
+    line.startWidth = widthStart;
+    line.endWidth = widthEnd;
 }
 
 float DrawingManager::widthAt(size_t index, size_t count) const {
@@ -405,9 +407,7 @@ void DrawingManager::BuildOutline() {
     newVerticies2.resize(2 * m);
     for (size_t i = 0; i + 1 < count; ++i) {
         if (i + 2 < count) colliderAngle = outlineAngle(newVerticies[i], newVerticies[i + 1]);
-        float t = clamp01(static_cast<float>(i) / static_cast<float>(count - 2));
-        float w = widthStart + (widthEnd - widthStart) * t;
-        Vec2 o = unitAt(colliderAngle) * (w * 0.5f);
+        Vec2 o = unitAt(colliderAngle) * (widthAt(i, m) * 0.5f);
         newVerticies2[m + i] = newVerticies[i] + o;
         newVerticies2[m - 1 - i] = newVerticies[i] - o;
     }
@@ -443,13 +443,7 @@ void DrawingManager::StarPrefab() {
     obj->setPosition({0, 0, 0});
     obj->setEulerAngles({0, 0, 0});
     if (pathRigidbody) pathRigidbody->setCenterOfMass({0, 0});
-    if (pathLineRenderer) {
-        pathLineRenderer->useWorldSpace = false;
-        pathLineRenderer->startColor = colorStart;
-        pathLineRenderer->endColor = colorEnd;
-        pathLineRenderer->startWidth = widthStart;
-        pathLineRenderer->endWidth = widthEnd;
-    }
+    if (pathLineRenderer) styleLine(*pathLineRenderer);
     newVerticies.clear();
     newVerticies_.clear();
     newVerticies2.clear();

@@ -111,6 +111,7 @@ class DrawingManager : public Component {
     void rebuildChunk(size_t chunk, bool finalWidths);
     Collider2D* chunkCollider(size_t chunk);
     float widthAt(size_t index, size_t count) const;
+    void styleLine(LineRenderer& line) const;
     void scratch(bool on);
 
     bool stroking_ = false;
