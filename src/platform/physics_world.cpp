@@ -78,7 +78,7 @@ BodyPose bodyPoseOf(const Affine& w) {
     float a = w.m[0][0], b = w.m[0][1], c = w.m[1][0], d = w.m[1][1];
     BodyPose pose;
     pose.position = {w.t.x, w.t.y};
-    pose.mirrored = a * d - b * c < 0;
+    pose.mirrored = w.det2() < 0;
     pose.angle = pose.mirrored ? std::atan2(-c, -a) : std::atan2(c, a);
     float cs = std::cos(pose.angle), sn = std::sin(pose.angle);
     pose.basis[0] = cs * a + sn * c;

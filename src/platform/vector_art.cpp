@@ -465,7 +465,7 @@ void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixel
     size_t count = mesh.vertices.size() - mesh.vertices.size() % 3;
     if (count == 0 || tint.a <= 0) return;
     const float a = toPixels.m[0][0], b = toPixels.m[0][1], c = toPixels.m[1][0], d = toPixels.m[1][1];
-    const float det = a * d - b * c;
+    const float det = toPixels.det2();
     if (!(std::fabs(det) > 1e-12f)) return;  // squashed flat (or not a number): nothing to see
     // Normals move with the inverse transpose; scaled so a unit fringe is featherPx long on a uniform scale.
     const float k = (det < 0 ? -featherPx : featherPx) / std::sqrt(std::fabs(det));
