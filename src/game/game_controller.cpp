@@ -437,9 +437,7 @@ void GameController::onDestroy() {
 }
 
 std::string GameController::ZeroPrefix(int levelNumber) {
-    if (levelNumber <= 9) return "00";
-    if (levelNumber <= 99) return "0";
-    return "";
+    return EventController::ZeroFill(levelNumber);
 }
 
 }  // namespace ink
