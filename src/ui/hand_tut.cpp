@@ -3,7 +3,6 @@
 #include "game/game_controller.h"
 #include "platform/skeleton_animation.h"
 #include "platform/time.h"
-#include "ui/music_controller.h"
 
 namespace ink {
 
@@ -16,12 +15,6 @@ Vec2 stepTowards(Vec2 from, Vec2 to, float maxStep) {
     float len = length(d);
     if (len <= maxStep || len == 0) return to;
     return from + d * (maxStep / len);
-}
-
-void clickSound(const PopUpProperties* popUp = nullptr) {
-    MusicController* music =
-        popUp && popUp->musicController ? popUp->musicController.get() : MusicController::instance;
-    if (music) music->SoundClickButton();
 }
 
 }  // namespace
@@ -77,7 +70,7 @@ void HelpPanel::OpenMe() {
 
 void HelpPanel::CloseMe() {
     PopUpProperties::CloseMe();
-    clickSound(this);
+    ClickSound();
 }
 
 void HelpPanel::BtnWatch() {
@@ -88,7 +81,7 @@ void HelpPanel::BtnWatch() {
         // No rewarded video can be shown in this build: as with none ready, nothing
         // happens and Reward is never called.
     }
-    clickSound(this);
+    ClickSound();
 }
 
 void HelpPanel::Reward() {

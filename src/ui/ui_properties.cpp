@@ -72,6 +72,10 @@ void PopUpProperties::EndEvent() {
 void PopUpProperties::CloseMe() {
     gameObject()->setActive(false);
 }
+void PopUpProperties::ClickSound() const {
+    if (MusicController* music = musicController ? musicController.get() : MusicController::instance)
+        music->SoundClickButton();
+}
 
 // --- WarningInterNetPanel ------------------------------------------------------
 
@@ -81,8 +85,7 @@ void WarningInterNetPanel::describe(ComponentFields& f) {
 
 void WarningInterNetPanel::CloseMe() {
     PopUpProperties::CloseMe();
-    if (MusicController* music = musicController ? musicController.get() : MusicController::instance)
-        music->SoundClickButton();
+    ClickSound();
 }
 
 // --- TextNeedTranslate ---------------------------------------------------------

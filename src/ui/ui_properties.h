@@ -44,6 +44,10 @@ class PopUpProperties : public Component {
     virtual void OpenMe(int index);
     virtual void EndEvent();
     virtual void CloseMe();
+
+  protected:
+    // Through the pop-up's own music controller, else the running one.
+    void ClickSound() const;
 };
 
 class WarningInterNetPanel : public PopUpProperties {
