@@ -20,6 +20,7 @@ play: build
 
 # CI also runs every test once under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build
+	@bash scripts/check-layers.sh
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 ifeq ($(CI),true)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DINKGUARD_SANITIZE=ON -DINKGUARD_BENCH=OFF

@@ -1,6 +1,6 @@
 #include "analytics/event_controller.h"
 #include "game/game_components.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 
 namespace ink {
 

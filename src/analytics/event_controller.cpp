@@ -12,10 +12,10 @@
 
 #include "data/data_param.h"
 #include "data/datacontroller.h"
-#include "platform/analytics_kit.h"
-#include "platform/log.h"
-#include "platform/remote_config_kit.h"
-#include "platform/settings.h"
+#include "platform/core/log.h"
+#include "platform/services/analytics_kit.h"
+#include "platform/services/remote_config_kit.h"
+#include "platform/services/settings.h"
 
 namespace ink {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/attribution_kit.h"
-#include "platform/object.h"
-#include "platform/ref.h"
-#include "platform/registry.h"
+#include "platform/core/object.h"
+#include "platform/core/ref.h"
+#include "platform/core/registry.h"
+#include "platform/services/attribution_kit.h"
 
 namespace ink {
 

@@ -11,15 +11,15 @@
 #include "app/tools.h"
 #include "game/game_components.h"
 
-#include "platform/audio.h"
-#include "platform/data_folder.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/json.h"
-#include "platform/log.h"
-#include "platform/renderer.h"
-#include "platform/settings.h"
-#include "platform/window.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/json.h"
+#include "platform/core/log.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "platform/services/data_folder.h"
+#include "platform/services/device.h"
+#include "platform/services/settings.h"
 
 namespace ink {
 

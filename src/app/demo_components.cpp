@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/line_renderer.h"
-#include "platform/physics.h"
-#include "platform/ui_event_system.h"
-#include "platform/ui_text.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/render/line_renderer.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/text.h"
 
 namespace ink {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/registry.h"
-#include "platform/ui_list_view.h"
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
+#include "platform/ui/list_view.h"
 
 namespace ink {
 

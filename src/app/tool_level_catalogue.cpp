@@ -6,8 +6,9 @@
 #include <iostream>
 
 #include "app/tools.h"
+#include "build_paths.h"
 #include "data/create_level.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 namespace ink {
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/tools.h"
+#include "build_paths.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "drawing/drawing_manager.h"
@@ -18,12 +19,12 @@
 #include "level/level_controller.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
-#include "platform/camera.h"
-#include "platform/data_folder.h"
-#include "platform/engine.h"
-#include "platform/registry.h"
-#include "platform/renderer.h"
-#include "platform/resources.h"
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/core/resources.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "platform/services/data_folder.h"
 
 namespace ink {
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/tools.h"
+#include "build_paths.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "drawing/drawing_manager.h"
@@ -17,14 +18,14 @@
 #include "game/game_controller.h"
 #include "level/level_controller.h"
 #include "level/protector.h"
-#include "platform/attribution_kit.h"
-#include "platform/camera.h"
-#include "platform/data_folder.h"
-#include "platform/engine.h"
-#include "platform/line_renderer.h"
-#include "platform/physics.h"
-#include "platform/renderer.h"
-#include "platform/settings.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/renderer.h"
+#include "platform/services/attribution_kit.h"
+#include "platform/services/data_folder.h"
+#include "platform/services/settings.h"
 #include "ui/result_panel.h"
 
 namespace ink {

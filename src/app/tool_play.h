@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/analytics_kit.h"
-#include "platform/json.h"
-#include "platform/math.h"
+#include "platform/core/json.h"
+#include "platform/core/math.h"
+#include "platform/services/analytics_kit.h"
 
 namespace ink {
 

@@ -5,11 +5,12 @@
 
 #include "app/tool_play.h"
 #include "app/tools.h"
+#include "build_paths.h"
 #include "data/data_param.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/ui_event_system.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/ui/event_system.h"
 
 namespace ink {
 

@@ -1,8 +1,8 @@
 #include "data/data_param.h"
 
-#include "platform/device.h"
-#include "platform/log.h"
-#include "platform/resources.h"
+#include "platform/core/log.h"
+#include "platform/core/resources.h"
+#include "platform/services/device.h"
 
 namespace ink {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "data/create_level.h"
-#include "platform/json.h"
+#include "platform/core/json.h"
 
 namespace ink {
 

@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "data/data_param.h"
-#include "platform/data_folder.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/settings.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/services/data_folder.h"
+#include "platform/services/device.h"
+#include "platform/services/settings.h"
 
 namespace ink {
 

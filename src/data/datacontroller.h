@@ -8,8 +8,8 @@
 #include <string>
 
 #include "data/save_data.h"
-#include "platform/http.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
+#include "platform/services/http.h"
 
 namespace ink {
 

@@ -3,8 +3,8 @@
 // the game refers to them.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/registry.h"
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
 
 namespace ink {
 

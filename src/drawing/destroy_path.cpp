@@ -1,7 +1,7 @@
 #include "drawing/destroy_path.h"
 
 #include "drawing/drawing_manager.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace ink {
 

@@ -4,8 +4,8 @@
 // portals leave on the drawn body for other level objects to read.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/registry.h"
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
 
 namespace ink {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/line_renderer.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
+#include "platform/render/line_renderer.h"
 
 namespace ink {
 

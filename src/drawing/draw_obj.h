@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/registry.h"
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
 
 namespace ink {
 

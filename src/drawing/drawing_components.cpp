@@ -4,7 +4,7 @@
 #include "drawing/drawing_manager.h"
 #include "drawing/freeze_moving.h"
 #include "game/game_components.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 
 namespace ink {
 

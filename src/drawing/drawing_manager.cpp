@@ -7,14 +7,14 @@
 
 #include "data/data_param.h"
 #include "game/game_controller.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/line_renderer.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/polygon_decomposition.h"
-#include "platform/project_settings.h"
-#include "platform/resources.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/project_settings.h"
+#include "platform/core/resources.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/polygon_decomposition.h"
+#include "platform/render/camera.h"
+#include "platform/render/line_renderer.h"
 #include "ui/music_controller.h"
 
 namespace ink {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/input.h"
-#include "platform/object.h"
-#include "platform/physics.h"
-#include "platform/registry.h"
+#include "platform/core/input.h"
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
+#include "platform/physics/physics.h"
 
 namespace ink {
 

@@ -2,8 +2,8 @@
 
 #include "drawing/drawing_manager.h"
 #include "game/game_controller.h"
-#include "platform/log.h"
-#include "platform/physics.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
 
 namespace ink {
 

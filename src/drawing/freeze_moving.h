@@ -2,8 +2,8 @@
 // option is on, holds the body static when `freeze` is set and dynamic otherwise.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/registry.h"
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
 
 namespace ink {
 

@@ -1,6 +1,6 @@
 #include "game/game_components.h"
 #include "game/game_controller.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 #include "ui/result_panel.h"
 
 namespace ink {

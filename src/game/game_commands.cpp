@@ -10,9 +10,9 @@
 #include "game/level_progress.h"
 #include "game/menu_controller.h"
 #include "level/level_controller.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/registry.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "ui/hand_tut.h"
 #include "ui/music_controller.h"
 

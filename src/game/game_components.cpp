@@ -1,7 +1,7 @@
 #include "game/game_components.h"
 
+#include "platform/core/project_settings.h"
 #include "platform/platform_components.h"
-#include "platform/project_settings.h"
 
 namespace ink {
 

@@ -1,6 +1,6 @@
 #include "game/game_components.h"
 #include "level/level_controller.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 
 namespace ink {
 

@@ -5,9 +5,9 @@
 #include "game/game_controller.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/skeleton_animation.h"
+#include "platform/animation/skeleton_animation.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
 
 // Path followers arrive with their own family; until their header exists a
 // level simply has none.

@@ -2,7 +2,7 @@
 #include "level/couple_obj.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 
 namespace ink {
 

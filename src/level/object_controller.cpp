@@ -2,11 +2,11 @@
 
 #include <array>
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/resources.h"
-#include "platform/skeleton_animation.h"
+#include "platform/animation/skeleton_animation.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/resources.h"
+#include "platform/physics/physics.h"
 #include "ui/music_controller.h"
 
 namespace ink {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/object.h"
-#include "platform/registry.h"
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
 
 namespace ink {
 

@@ -4,10 +4,10 @@
 #include "game/game_controller.h"
 #include "level/level_controller.h"
 #include "level/object_controller.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/skeleton_animation.h"
+#include "platform/animation/skeleton_animation.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
 #include "ui/music_controller.h"
 
 namespace ink {

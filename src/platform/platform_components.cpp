@@ -1,11 +1,11 @@
 #include "platform/platform_components.h"
 
-#include "platform/animation_components.h"
-#include "platform/audio.h"
-#include "platform/localization.h"
-#include "platform/physics.h"
-#include "platform/renderer.h"
-#include "platform/ui_components.h"
+#include "platform/animation/animation_components.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderer.h"
+#include "platform/services/localization.h"
+#include "platform/ui/ui_components.h"
 
 namespace ink {
 

@@ -1,8 +1,8 @@
 #include "ui/hand_tut.h"
 
 #include "game/game_controller.h"
-#include "platform/skeleton_animation.h"
-#include "platform/time.h"
+#include "platform/animation/skeleton_animation.h"
+#include "platform/core/time.h"
 
 namespace ink {
 

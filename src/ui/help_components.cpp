@@ -1,5 +1,5 @@
 #include "game/game_components.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 #include "ui/hand_tut.h"
 
 namespace ink {

@@ -5,10 +5,10 @@
 #include "analytics/event_controller.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
-#include "platform/audio.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/ui_event_system.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/ui/event_system.h"
 
 namespace ink {
 

@@ -1,5 +1,5 @@
 #include "game/game_components.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 #include "ui/music_controller.h"
 #include "ui/rating_manager.h"
 #include "ui/ui_properties.h"

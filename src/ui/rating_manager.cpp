@@ -1,8 +1,8 @@
 #include "ui/rating_manager.h"
 
-#include "platform/clip_animation.h"
-#include "platform/device.h"
-#include "platform/settings.h"
+#include "platform/animation/clip_animation.h"
+#include "platform/services/device.h"
+#include "platform/services/settings.h"
 
 namespace ink {
 

@@ -10,10 +10,10 @@
 #include "data/datacontroller.h"
 #include "game/game_controller.h"
 #include "level/level_controller.h"
-#include "platform/clip_animation.h"
-#include "platform/log.h"
-#include "platform/ui_image.h"
-#include "platform/ui_text.h"
+#include "platform/animation/clip_animation.h"
+#include "platform/core/log.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
 #include "ui/music_controller.h"
 
 namespace ink {

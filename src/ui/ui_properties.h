@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "platform/object.h"
-#include "platform/registry.h"
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
 
 namespace ink {
 

@@ -9,15 +9,15 @@
 
 #include "data/data_param.h"
 #include "game/game_components.h"
-#include "platform/analytics_kit.h"
-#include "platform/attribution_kit.h"
-#include "platform/data_folder.h"
-#include "platform/engine.h"
-#include "platform/json.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/json.h"
+#include "platform/core/log.h"
 #include "platform/platform_components.h"
-#include "platform/remote_config_kit.h"
-#include "platform/settings.h"
+#include "platform/services/analytics_kit.h"
+#include "platform/services/attribution_kit.h"
+#include "platform/services/data_folder.h"
+#include "platform/services/remote_config_kit.h"
+#include "platform/services/settings.h"
 #include "support/local_http_server.h"
 
 namespace ink {

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/storage.h"
+#include "build_paths.h"
+#include "platform/services/storage.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "app/demo_components.h"
-#include "platform/engine.h"
-#include "platform/line_renderer.h"
-#include "platform/physics.h"
+#include "build_paths.h"
+#include "platform/core/engine.h"
+#include "platform/core/project_settings.h"
+#include "platform/physics/physics.h"
 #include "platform/platform_components.h"
-#include "platform/project_settings.h"
+#include "platform/render/line_renderer.h"
 
 namespace ink {
 namespace {

@@ -9,8 +9,9 @@
 #include <map>
 
 #include "app/tool_play.h"
+#include "build_paths.h"
 #include "data/data_param.h"
-#include "platform/storage.h"
+#include "platform/services/storage.h"
 
 namespace ink {
 namespace {

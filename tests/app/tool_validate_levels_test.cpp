@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "build_paths.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "game/game_components.h"
-#include "platform/data_folder.h"
-#include "platform/engine.h"
-#include "platform/json.h"
+#include "platform/core/engine.h"
+#include "platform/core/json.h"
 #include "platform/platform_components.h"
-#include "platform/settings.h"
+#include "platform/services/data_folder.h"
+#include "platform/services/settings.h"
 #include "support/local_http_server.h"
 
 namespace ink {

@@ -5,8 +5,8 @@
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "game/game_components.h"
-#include "platform/data_folder.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/services/data_folder.h"
 
 namespace ink {
 namespace {

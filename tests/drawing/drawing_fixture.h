@@ -8,15 +8,16 @@
 #include <optional>
 #include <vector>
 
+#include "build_paths.h"
 #include "data/data_param.h"
 #include "drawing/drawing_manager.h"
 #include "game/game_components.h"
 #include "game/game_controller.h"
-#include "platform/camera.h"
-#include "platform/engine.h"
-#include "platform/line_renderer.h"
-#include "platform/physics.h"
-#include "platform/resources.h"
+#include "platform/core/engine.h"
+#include "platform/core/resources.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/render/line_renderer.h"
 
 namespace ink::drawtest {
 

@@ -1,11 +1,11 @@
 #include <cmath>
 
 #include "drawing/drawing_fixture.h"
-#include "platform/project_settings.h"
-#include "platform/ui_button.h"
-#include "platform/ui_canvas.h"
-#include "platform/ui_image.h"
-#include "platform/ui_rect_transform.h"
+#include "platform/core/project_settings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 
 namespace ink::drawtest {
 namespace {

@@ -2,10 +2,10 @@
 
 #include "data/datacontroller.h"
 #include "drawing/drawing_fixture.h"
-#include "platform/audio.h"
-#include "platform/audio_backends.h"
-#include "platform/data_folder.h"
-#include "platform/storage.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_backends.h"
+#include "platform/services/data_folder.h"
+#include "platform/services/storage.h"
 #include "ui/music_controller.h"
 
 namespace ink::drawtest {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "analytics/event_controller.h"
+#include "build_paths.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "game/game_components.h"
@@ -13,13 +14,13 @@
 #include "game/gameplay_fixture.h"
 #include "game/menu_controller.h"
 #include "level/level_controller.h"
-#include "platform/analytics_kit.h"
-#include "platform/data_folder.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/skeleton_animation.h"
-#include "platform/ui_button.h"
-#include "platform/ui_rect_transform.h"
+#include "platform/animation/skeleton_animation.h"
+#include "platform/core/engine.h"
+#include "platform/services/analytics_kit.h"
+#include "platform/services/data_folder.h"
+#include "platform/services/device.h"
+#include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
 #include "ui/hand_tut.h"
 #include "ui/result_panel.h"
 

@@ -3,14 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "game/game_components.h"
 #include "game/game_controller.h"
 #include "level/level_controller.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/skeleton_animation.h"
+#include "platform/animation/skeleton_animation.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 
 namespace ink {
 namespace {

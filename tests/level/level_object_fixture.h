@@ -6,8 +6,9 @@
 
 #include <string>
 
+#include "build_paths.h"
 #include "game/game_components.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace ink {
 

@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "level/couple_obj.h"
 #include "level/level_object_fixture.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
-#include "platform/audio_backends.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/skeleton.h"
-#include "platform/skeleton_animation.h"
+#include "platform/animation/skeleton.h"
+#include "platform/animation/skeleton_animation.h"
+#include "platform/audio/audio_backends.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 #include "ui/music_controller.h"
 
 namespace ink {

@@ -12,9 +12,9 @@
 #include "level/level_object_fixture.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/skeleton_animation.h"
+#include "platform/animation/skeleton_animation.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
 
 namespace ink {
 namespace {

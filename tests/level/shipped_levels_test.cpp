@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "app/tool_level_load.h"
+#include "build_paths.h"
 #include "data/create_level.h"
 #include "game/game_components.h"
 #include "level/level_controller.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace ink {
 namespace {

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "game/game_components.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/skeleton_animation.h"
-#include "platform/ui_button.h"
-#include "platform/ui_canvas.h"
+#include "platform/animation/skeleton_animation.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "ui/hand_tut.h"
 
 namespace ink {

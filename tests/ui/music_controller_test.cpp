@@ -9,13 +9,13 @@
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "game/game_components.h"
-#include "platform/analytics_kit.h"
-#include "platform/audio.h"
-#include "platform/audio_backends.h"
-#include "platform/data_folder.h"
-#include "platform/engine.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/audio_backends.h"
+#include "platform/core/engine.h"
 #include "platform/platform_components.h"
-#include "platform/ui_event_system.h"
+#include "platform/services/analytics_kit.h"
+#include "platform/services/data_folder.h"
+#include "platform/ui/event_system.h"
 
 namespace ink {
 namespace {

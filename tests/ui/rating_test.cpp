@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "game/game_components.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/method_call.h"
+#include "platform/core/engine.h"
+#include "platform/core/method_call.h"
 #include "platform/platform_components.h"
-#include "platform/settings.h"
-#include "platform/ui_button.h"
-#include "platform/ui_canvas.h"
-#include "platform/ui_rect_transform.h"
+#include "platform/services/device.h"
+#include "platform/services/settings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 #include "ui/music_controller.h"
 
 namespace ink {

@@ -1,0 +1,113 @@
+// What everything visible hands to the screen each frame: triangles and text in
+// screen pixels (origin top left, y down), in draw order. Renderer components
+// fill one DrawList per frame; a backend (SDL window or offscreen) draws it.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/registry.h"
+
+namespace ink {
+
+struct DrawVertex {
+    Vec2 position;  // pixels
+    Color color;    // straight (not premultiplied) alpha
+    Vec2 uv;        // texture coordinates 0..1, when the batch has a texture
+};
+
+// A picture loaded from PNG bytes (downloaded icons); 0 is none.
+using TextureId = int;
+
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+// Start is the left or the top of the box, End the right or the bottom.
+enum class TextAlign { Start, Center, End };
+std::span<const char* const> enumNames(TextAlign);
+
+struct TextStyle {
+    float sizePx = 24;
+    Color color{0, 0, 0, 1};
+    TextAlign horizontal = TextAlign::Center;
+    TextAlign vertical = TextAlign::Center;
+    bool bold = false;
+    bool wrap = true;  // break lines at the box width (a box of width 0 never wraps)
+    float outlinePx = 0;
+    Color outlineColor{0, 0, 0, 1};
+};
+
+struct DrawItem {
+    enum class Kind { Triangles, Text, PushClip, PopClip };
+    Kind kind = Kind::Triangles;
+    std::vector<DrawVertex> vertices;  // triangles: every three vertices make one
+    TextureId texture = 0;
+    std::string text;  // UTF-8
+    PixelRect box;     // text box, or clip rectangle
+    TextStyle style;
+};
+
+class DrawList {
+  public:
+    void triangles(std::span<const DrawVertex> vertices, TextureId texture = 0);
+    // Room for `count` vertices (a multiple of three) at the end of the list, to fill in place.
+    DrawVertex* appendTriangles(size_t count, TextureId texture = 0);
+    void text(std::string utf8, PixelRect box, const TextStyle& style);
+    void pushClip(PixelRect rect);
+    void popClip();
+    void clear() { items_.clear(); }
+    const std::vector<DrawItem>& items() const { return items_; }
+    size_t vertexCount() const;
+
+  private:
+    std::vector<DrawItem> items_;
+};
+
+// How the world maps to the screen this frame.
+struct RenderView {
+    Affine worldToPixels;  // world units to pixels (y down)
+    float pixelsPerUnit = 1;
+    int width = 0, height = 0;
+};
+
+// Base of everything drawn: world renderers in sorting layer and order, and
+// screen-space overlays (canvases) after the world. While enabled a drawable is
+// on the render pass's list, so a subclass that overrides onEnable or onDisable
+// calls Drawable's too.
+class Drawable : public Component {
+  public:
+    ~Drawable() override;
+
+    std::string sortingLayer = "Default";
+    int orderInLayer = 0;
+    // World drawables get the camera's view; screen-space ones an identity pixel view.
+    virtual void draw(DrawList& out, const RenderView& view) = 0;
+    virtual bool screenSpace() const { return false; }
+    void onEnable() override;
+    void onDisable() override;
+    static void describe(ComponentFields& f);
+
+    // Every enabled drawable of every scene, in the order they were enabled.
+    static const std::vector<Drawable*>& enabledDrawables();
+
+  private:
+    bool listed_ = false;
+};
+
+// Anything with a colour that fades and colour tracks can drive (sprites, images, texts).
+class ColorTarget {
+  public:
+    virtual ~ColorTarget() = default;
+    virtual Color color() const = 0;
+    virtual void setColor(Color c) = 0;
+};
+
+// The pixel size of laid-out text, lines broken at maxWidth when it is above 0 and
+// the style wraps (SDL_ttf with DejaVu Sans; works without a window).
+Vec2 measureText(const std::string& utf8, const TextStyle& style, float maxWidth = 0);
+
+}  // namespace ink

@@ -1,0 +1,333 @@
+#include "platform/render/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/core/project_settings.h"
+#include "platform/render/camera.h"
+#include "platform/render/line_renderer.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/text_renderer.h"
+#include "platform/render/texture.h"
+
+namespace ink {
+
+// --- the pass ------------------------------------------------------------------
+
+namespace {
+
+int sortingLayerIndex(const std::string& name) {
+    int index = ProjectSettings::instance().sortingLayer(name);
+    if (index >= 0) return index;
+    static std::set<std::string, std::less<>> reported;
+    if (reported.insert(name).second)
+        log::error("render: unknown sorting layer \"" + name + "\", drawn in \"Default\"");
+    return std::max(0, ProjectSettings::instance().sortingLayer("Default"));
+}
+
+// Where objects sit in the hierarchy, found once per frame per parent.
+class HierarchyOrder {
+  public:
+    explicit HierarchyOrder(const Scene& scene) : scene_(scene) {}
+
+    // Sibling indices from the root down, then the component's index on its object.
+    std::vector<int> key(const Drawable& d) {
+        std::vector<int> path;
+        const GameObject* o = d.gameObject();
+        const auto& comps = o->components();
+        for (size_t i = 0; i < comps.size(); ++i)
+            if (comps[i].get() == &d) path.push_back(static_cast<int>(i));
+        for (; o; o = o->parent()) path.push_back(siblingIndex(o));
+        std::reverse(path.begin(), path.end());
+        return path;
+    }
+
+  private:
+    int siblingIndex(const GameObject* o) {
+        auto it = index_.find(o);
+        if (it != index_.end()) return it->second;
+        auto fill = [this](const auto& list) {
+            for (size_t i = 0; i < list.size(); ++i) index_[list[i].get()] = static_cast<int>(i);
+        };
+        if (o->parent())
+            fill(o->parent()->children());
+        else
+            fill(scene_.roots());
+        return index_[o];
+    }
+    const Scene& scene_;
+    std::unordered_map<const GameObject*, int> index_;
+};
+
+struct PassEntry {
+    Drawable* drawable;
+    int layer, order;
+    std::vector<int> hierarchy;
+};
+
+void drawSorted(std::vector<PassEntry>& entries, DrawList& out, const RenderView& view) {
+    std::stable_sort(entries.begin(), entries.end(), [](const PassEntry& a, const PassEntry& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        return a.hierarchy < b.hierarchy;
+    });
+    for (auto& e : entries) e.drawable->draw(out, view);
+}
+
+}  // namespace
+
+Color buildFrame(const Scene& scene, const Screen& screen, DrawList& out) {
+    out.clear();
+    HierarchyOrder hierarchy(scene);
+    std::vector<PassEntry> world, overlay;
+    for (Drawable* d : Drawable::enabledDrawables()) {
+        if (!d->isLive() || d->gameObject()->scene() != &scene) continue;
+        (d->screenSpace() ? overlay : world)
+            .push_back({d, sortingLayerIndex(d->sortingLayer), d->orderInLayer, hierarchy.key(*d)});
+    }
+    Camera* camera = Camera::firstLiveIn(scene);
+    if (camera) drawSorted(world, out, camera->renderView(screen));
+    RenderView pixels;
+    pixels.width = screen.width;
+    pixels.height = screen.height;
+    drawSorted(overlay, out, pixels);
+    // Without a camera the world is not drawn; a dark clear makes that plain.
+    return camera ? camera->backgroundColor : Color{0.15f, 0.15f, 0.17f, 1};
+}
+
+// --- the SDL backend -----------------------------------------------------------
+
+namespace {
+
+Uint8 toByte(float v) {
+    return static_cast<Uint8>(std::lround(clamp01(v) * 255));
+}
+
+struct TextureFree {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureFree>;
+
+struct CachedText {
+    TexturePtr texture;
+    int w = 0, h = 0;
+    long long lastUsed = 0;
+};
+
+// Everything that changes the pixels of a text, apart from the fill's alpha.
+std::string textKey(const DrawItem& item) {
+    const TextStyle& s = item.style;
+    char buf[160];
+    int wrapWidth = s.wrap ? static_cast<int>(std::lround(item.box.w)) : 0;
+    std::snprintf(buf, sizeof buf, "%ld|%d|%d|%02x%02x%02x|%ld|%02x%02x%02x%02x|%d|",
+                  std::lround(s.sizePx * 4), s.bold ? 1 : 0, static_cast<int>(s.horizontal),
+                  toByte(s.color.r), toByte(s.color.g), toByte(s.color.b), std::lround(s.outlinePx * 4),
+                  toByte(s.outlineColor.r), toByte(s.outlineColor.g), toByte(s.outlineColor.b),
+                  toByte(s.outlineColor.a), wrapWidth);
+    return buf + item.text;
+}
+
+float aligned(TextAlign a, float start, float span, float size) {
+    switch (a) {
+        case TextAlign::Start:
+            return start;
+        case TextAlign::End:
+            return start + span - size;
+        case TextAlign::Center:
+            break;
+    }
+    return start + (span - size) * 0.5f;
+}
+
+constexpr long long kTextKeepFrames = 60;
+
+}  // namespace
+
+struct SdlRenderBackend::Caches {
+    std::unordered_map<std::string, CachedText> text;
+    std::unordered_map<TextureId, TexturePtr> pictures;
+    std::vector<SDL_Vertex> scratch;
+    std::vector<SDL_Rect> clips;
+    long long frame = 0;
+};
+
+SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer)
+    : renderer_(renderer), caches_(std::make_unique<Caches>()) {
+    // Pictures are scaled smoothly; the hint is read when a texture is made.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+}
+
+SdlRenderBackend::~SdlRenderBackend() = default;
+
+size_t SdlRenderBackend::cachedTextCount() const {
+    return caches_->text.size();
+}
+
+void SdlRenderBackend::render(const DrawList& list, Color clear) {
+    Caches& c = *caches_;
+    ++c.frame;
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, toByte(clear.r), toByte(clear.g), toByte(clear.b), 255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    c.clips.clear();
+
+    auto pictureTexture = [&](TextureId id) -> SDL_Texture* {
+        auto it = c.pictures.find(id);
+        if (it != c.pictures.end()) return it->second.get();
+        SDL_Surface* pixels = texturePixels(id);
+        if (!pixels) return nullptr;
+        TexturePtr t(SDL_CreateTextureFromSurface(renderer_, pixels));
+        if (!t) {
+            log::error(std::string("render: cannot upload a picture: ") + SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+        return c.pictures.emplace(id, std::move(t)).first->second.get();
+    };
+
+    for (const DrawItem& item : list.items()) {
+        switch (item.kind) {
+            case DrawItem::Kind::Triangles: {
+                SDL_Texture* texture = nullptr;
+                if (item.texture != 0 && !(texture = pictureTexture(item.texture))) break;
+                c.scratch.resize(item.vertices.size());
+                for (size_t i = 0; i < item.vertices.size(); ++i) {
+                    const DrawVertex& v = item.vertices[i];
+                    c.scratch[i] = {
+                        {v.position.x, v.position.y},
+                        {toByte(v.color.r), toByte(v.color.g), toByte(v.color.b), toByte(v.color.a)},
+                        {v.uv.x, v.uv.y}};
+                }
+                SDL_RenderGeometry(renderer_, texture, c.scratch.data(), static_cast<int>(c.scratch.size()),
+                                   nullptr, 0);
+                break;
+            }
+            case DrawItem::Kind::Text: {
+                if (item.style.color.a <= 0) break;
+                std::string key = textKey(item);
+                auto it = c.text.find(key);
+                if (it == c.text.end()) {
+                    CachedText entry;
+                    if (SDL_Surface* s =
+                            rasterizeText(item.text, item.style, item.style.wrap ? item.box.w : 0)) {
+                        entry.texture.reset(SDL_CreateTextureFromSurface(renderer_, s));
+                        entry.w = s->w;
+                        entry.h = s->h;
+                        SDL_FreeSurface(s);
+                        if (entry.texture) SDL_SetTextureBlendMode(entry.texture.get(), SDL_BLENDMODE_BLEND);
+                    }
+                    it = c.text.emplace(std::move(key), std::move(entry)).first;
+                }
+                CachedText& t = it->second;
+                t.lastUsed = c.frame;
+                if (!t.texture) break;
+                // Whole pixels keep glyphs crisp.
+                SDL_Rect at{static_cast<int>(std::lround(aligned(item.style.horizontal, item.box.x,
+                                                                 item.box.w, static_cast<float>(t.w)))),
+                            static_cast<int>(std::lround(aligned(item.style.vertical, item.box.y, item.box.h,
+                                                                 static_cast<float>(t.h)))),
+                            t.w, t.h};
+                SDL_SetTextureAlphaMod(t.texture.get(), toByte(item.style.color.a));
+                SDL_RenderCopy(renderer_, t.texture.get(), nullptr, &at);
+                break;
+            }
+            case DrawItem::Kind::PushClip: {
+                SDL_Rect r{static_cast<int>(std::floor(item.box.x)), static_cast<int>(std::floor(item.box.y)),
+                           static_cast<int>(std::ceil(item.box.w)), static_cast<int>(std::ceil(item.box.h))};
+                if (!c.clips.empty()) {
+                    SDL_Rect both;
+                    if (!SDL_IntersectRect(&r, &c.clips.back(), &both)) both = {r.x, r.y, 0, 0};
+                    r = both;
+                }
+                c.clips.push_back(r);
+                // An empty clip rectangle means no clipping to SDL, so an empty one clips to a point off
+                // screen.
+                SDL_Rect use = r.w > 0 && r.h > 0 ? r : SDL_Rect{-2, -2, 1, 1};
+                SDL_RenderSetClipRect(renderer_, &use);
+                break;
+            }
+            case DrawItem::Kind::PopClip: {
+                if (!c.clips.empty()) c.clips.pop_back();
+                if (c.clips.empty()) {
+                    SDL_RenderSetClipRect(renderer_, nullptr);
+                } else {
+                    SDL_Rect r = c.clips.back();
+                    SDL_Rect use = r.w > 0 && r.h > 0 ? r : SDL_Rect{-2, -2, 1, 1};
+                    SDL_RenderSetClipRect(renderer_, &use);
+                }
+                break;
+            }
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+
+    std::erase_if(c.text, [&](const auto& e) { return c.frame - e.second.lastUsed > kTextKeepFrames; });
+    std::erase_if(c.pictures, [](const auto& e) { return texturePixels(e.first) == nullptr; });
+}
+
+// --- offscreen -----------------------------------------------------------------
+
+OffscreenTarget::OffscreenTarget(int width, int height)
+    : width_(std::max(1, width)), height_(std::max(1, height)) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        log::error(std::string("render: no software renderer: ") + SDL_GetError());
+        return;
+    }
+    backend_ = std::make_unique<SdlRenderBackend>(renderer_);
+}
+
+OffscreenTarget::~OffscreenTarget() {
+    backend_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void OffscreenTarget::render(const Scene& scene) {
+    Color clear = buildFrame(scene, screen(), list_);
+    render(list_, clear);
+}
+
+void OffscreenTarget::render(const DrawList& list, Color clear) {
+    if (!backend_) return;
+    backend_->render(list, clear);
+    SDL_RenderPresent(renderer_);
+}
+
+Color OffscreenTarget::pixel(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
+    auto* row = static_cast<const Uint8*>(surface_->pixels) + static_cast<ptrdiff_t>(y) * surface_->pitch;
+    Uint32 value = reinterpret_cast<const Uint32*>(row)[x];
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(value, surface_->format, &r, &g, &b, &a);
+    return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+}
+
+bool OffscreenTarget::savePng(const std::string& path, std::string* error) const {
+    if (!surface_) {
+        if (error) *error = "no frame to save";
+        return false;
+    }
+    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
+        if (error) *error = "cannot write " + path + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+void registerRenderComponents() {
+    auto& r = ComponentRegistry::instance();
+    r.add<Camera>("Camera");
+    r.add<SpriteRenderer>("SpriteRenderer");
+    r.add<LineRenderer>("LineRenderer");
+    r.add<TextRenderer>("TextRenderer");
+}
+
+}  // namespace ink

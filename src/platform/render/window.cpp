@@ -1,0 +1,312 @@
+#include "platform/render/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "platform/audio/audio.h"
+#include "platform/core/log.h"
+#include "platform/render/renderer.h"
+#include "platform/render/vector_art.h"
+#include "platform/services/device.h"
+#include "platform/services/haptics.h"
+
+namespace ink {
+
+namespace {
+
+// The game never sees a frame longer than this, however long the real one took.
+constexpr float kMaxFrameSeconds = 0.1f;
+// Wider than this (width over height), the play area stops growing.
+constexpr double kWidestAspect = 3.0 / 4.0;
+// A minimised window draws no more often than this.
+constexpr double kHiddenFrameSeconds = 1.0 / 20.0;
+
+// The frame length the loop aims for: the device's target frame rate.
+double pacedFrameSeconds(bool hidden) {
+    int fps = Device::targetFrameRate();
+    double seconds = 1.0 / std::clamp(fps > 0 ? fps : 60, 10, 1000);
+    return hidden ? std::max(seconds, kHiddenFrameSeconds) : seconds;
+}
+
+class Window {
+  public:
+    Window(Engine& engine, const WindowOptions& options) : engine_(engine) {
+        // Windows scales unaware windows up blurrily; ask for points and real pixels instead.
+#ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
+        SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+        SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
+#endif
+        // The first click on an unfocused window is a touch too, as on a phone.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error_ = std::string("no video: ") + SDL_GetError();
+            return;
+        }
+        videoStarted_ = true;
+        int w = options.width, h = options.height;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
+            // Keep the shape, but leave room for the title bar.
+            double fit =
+                std::min({1.0, (usable.h - 40) / static_cast<double>(h), usable.w / static_cast<double>(w)});
+            if (fit > 0.2) w = static_cast<int>(w * fit), h = static_cast<int>(h * fit);
+        }
+        window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                   h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            error_ = std::string("cannot open: ") + SDL_GetError();
+            return;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            error_ = std::string("no renderer: ") + SDL_GetError();
+            return;
+        }
+        SDL_RendererInfo info{};
+        vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+        log::info(std::string("window: drawing with ") + (info.name ? info.name : "?") +
+                  (vsync_ ? ", paced by the display" : ", paced by the clock"));
+        backend_ = std::make_unique<SdlRenderBackend>(renderer_);
+        setIcon();
+        refreshScreen();
+    }
+
+    // The title bar and task bar show the game's own art, drawn like every sprite.
+    void setIcon() {
+        constexpr int kSize = 128;
+        const VectorArt* art = loadVectorArt("Art/AppIcon");
+        if (!art) return;
+        OffscreenTarget target(kSize, kSize);
+        if (!target.valid()) return;
+        Vec2 size = art->max - art->min;
+        float scale = 0.94f * kSize / std::max({size.x, size.y, 1e-3f});
+        Vec2 mid = (art->min + art->max) * 0.5f;
+        Affine toPixels;  // y up in the art, down in the picture
+        toPixels.m[0][0] = scale;
+        toPixels.m[1][1] = -scale;
+        toPixels.t = {kSize * 0.5f - mid.x * scale, kSize * 0.5f + mid.y * scale, 0};
+        DrawList list;
+        drawVectorArt(list, *art, toPixels);
+        target.render(list, {0, 0, 0, 0});
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!icon) return;
+        auto byte = [](float v) { return static_cast<Uint8>(clamp01(v) * 255.0f + 0.5f); };
+        for (int y = 0; y < kSize; ++y) {
+            auto* row = static_cast<Uint8*>(icon->pixels) + y * icon->pitch;
+            for (int x = 0; x < kSize; ++x) {
+                Color c = target.pixel(x, y);
+                // Drawn over clear, the picture is premultiplied; the icon wants plain colour.
+                if (c.a > 0) c = {c.r / c.a, c.g / c.a, c.b / c.a, c.a};
+                Uint8* px = row + x * 4;
+                px[0] = byte(c.r), px[1] = byte(c.g), px[2] = byte(c.b), px[3] = byte(c.a);
+            }
+        }
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+
+    ~Window() {
+        backend_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool ok() const {
+        return backend_ != nullptr;
+    }
+    const std::string& error() const {
+        return error_;
+    }
+
+    int run() {
+        engine_.onFrameStart = [this] { pollEvents(); };
+        Uint64 last = SDL_GetPerformanceCounter();
+        const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
+        while (!engine_.quitRequested) {
+            Uint64 now = SDL_GetPerformanceCounter();
+            double real = static_cast<double>(now - last) / tick;
+            last = now;
+            engine_.frame(std::min(static_cast<float>(real), kMaxFrameSeconds));
+            if (engine_.quitRequested) break;
+            refreshScreen();
+            drawFrame();
+            SDL_RenderPresent(renderer_);
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / tick;
+            // Vsync paces the loop unless the target is slower than the display; without
+            // it (or while hidden) sleep instead of spinning.
+            double paced = pacedFrameSeconds(hidden_);
+            if ((!vsync_ || hidden_ || paced > 1.0 / 50) && spent < paced)
+                SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
+        }
+        engine_.onFrameStart = nullptr;
+        return 0;
+    }
+
+  private:
+    // Drawing happens at the drawable size, which is larger than the window on high-DPI screens.
+    void refreshScreen() {
+        int pw = 0, ph = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;
+        // A portrait game in a wide window (full screen on a monitor) keeps a
+        // portrait play area in the middle, with bars at its sides.
+        int gw = std::min(pw, static_cast<int>(std::lround(ph * kWidestAspect)));
+        game_ = {(pw - gw) / 2, 0, gw, ph};
+        if (gw != engine_.screen.width || ph != engine_.screen.height)
+            log::debug("window: " + std::to_string(ww) + "x" + std::to_string(wh) + " points, drawing at " +
+                       std::to_string(pw) + "x" + std::to_string(ph) +
+                       (gw < pw ? ", the game " + std::to_string(gw) + " wide" : std::string()));
+        pixelsPerPoint_ = {static_cast<float>(pw) / static_cast<float>(ww),
+                           static_cast<float>(ph) / static_cast<float>(wh)};
+        engine_.screen.width = gw;
+        engine_.screen.height = ph;
+        float ddpi = 0;
+        if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) != 0 || ddpi <= 0)
+            ddpi = 96;
+        engine_.screen.dpi = ddpi * pixelsPerPoint_.y;
+    }
+
+    // The frame in the play area, and the side bars (when there are any) a shade darker.
+    void drawFrame() {
+        Color clear = buildFrame(engine_.scene(), engine_.screen, list_);
+        SDL_RenderSetViewport(renderer_, &game_);
+        backend_->render(list_, clear);
+        SDL_RenderSetViewport(renderer_, nullptr);
+        int pw = 0, ph = 0;
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        if (game_.w >= pw) return;
+        auto shade = [](float v) { return static_cast<Uint8>(clamp01(v * 0.8f) * 255.0f); };
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, shade(clear.r), shade(clear.g), shade(clear.b), 255);
+        const SDL_Rect bars[2] = {{0, 0, game_.x, ph}, {game_.x + game_.w, 0, pw - game_.x - game_.w, ph}};
+        SDL_RenderFillRects(renderer_, bars, 2);
+    }
+
+    Vec2 toScreen(int x, int y) const {
+        return {static_cast<float>(x) * pixelsPerPoint_.x - static_cast<float>(game_.x),
+                static_cast<float>(engine_.screen.height) - static_cast<float>(y) * pixelsPerPoint_.y};
+    }
+
+    void pollEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    // Saving happens on focus loss, so closing must pass through it,
+                    // even when the window never had the focus (no window manager).
+                    setFocus(false);
+                    if (!hidden_) engine_.setApplicationPause(true);
+                    engine_.quitRequested = true;
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT) {
+                        lastPointer_ = toScreen(e.button.x, e.button.y);
+                        pointerHeld_ = true;
+                        engine_.input.push({InputEvent::Kind::PointerDown, lastPointer_});
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT && pointerHeld_) {
+                        lastPointer_ = toScreen(e.button.x, e.button.y);
+                        pointerHeld_ = false;
+                        engine_.input.push({InputEvent::Kind::PointerUp, lastPointer_});
+                    }
+                    break;
+                case SDL_MOUSEMOTION:
+                    lastPointer_ = toScreen(e.motion.x, e.motion.y);
+                    engine_.input.push({InputEvent::Kind::PointerMove, lastPointer_});
+                    break;
+                case SDL_KEYDOWN:
+                    if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen();
+                    engine_.input.push({InputEvent::Kind::KeyDown, {}, e.key.keysym.sym});
+                    break;
+                case SDL_KEYUP:
+                    engine_.input.push({InputEvent::Kind::KeyUp, {}, e.key.keysym.sym});
+                    break;
+                case SDL_WINDOWEVENT:
+                    windowEvent(e.window.event);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    void windowEvent(Uint8 event) {
+        switch (event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                setFocus(true);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                // A finger held down while the game goes away is lifted as a cancel, not left stuck.
+                if (pointerHeld_) engine_.input.push({InputEvent::Kind::PointerCancel, lastPointer_});
+                pointerHeld_ = false;
+                setFocus(false);
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                hidden_ = true;
+                engine_.setApplicationPause(true);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                if (hidden_) engine_.setApplicationPause(false);
+                hidden_ = false;
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                refreshScreen();
+                break;
+            default:
+                break;
+        }
+    }
+
+    // The game starts focused; it hears only changes, so a close right after a
+    // focus loss does not save twice.
+    void setFocus(bool focused) {
+        if (focused == focused_) return;
+        focused_ = focused;
+        engine_.setApplicationFocus(focused);
+    }
+
+    void toggleFullscreen() {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    Engine& engine_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlRenderBackend> backend_;
+    DrawList list_;
+    Vec2 pixelsPerPoint_{1, 1};
+    SDL_Rect game_{0, 0, 0, 0};  // the play area, in drawable pixels
+    Vec2 lastPointer_;
+    bool pointerHeld_ = false;
+    std::string error_;
+    bool videoStarted_ = false, vsync_ = false, hidden_ = false, focused_ = true;
+};
+
+}  // namespace
+
+int runWindow(Engine& engine, const WindowOptions& options) {
+    Window window(engine, options);
+    if (!window.ok()) {
+        // Said on the console even when the game keeps its log quiet: nothing else shows.
+        std::cerr << "inkguard: no window: " << window.error() << "\n";
+        return 1;
+    }
+    return window.run();
+}
+
+void shutDownSdl() {
+    closeAudio();
+    Haptics::shutdown();
+    SDL_Quit();
+}
+
+}  // namespace ink

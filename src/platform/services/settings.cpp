@@ -1,0 +1,154 @@
+#include "platform/services/settings.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "platform/core/log.h"
+#include "platform/services/data_folder.h"
+
+namespace ink {
+
+namespace {
+
+Json& values() {
+    static Json v = Json::object();
+    return v;
+}
+
+bool isSettingValue(const Json& v) {
+    return v.is_string() || v.is_number() || v.is_boolean();
+}
+
+// Line of `"key":` in a flat object, so a wrong value can be pointed at.
+std::string positionOfKey(const std::string& text, const std::string& key) {
+    std::string quoted = Json(key).dump();
+    for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+        size_t after = text.find_first_not_of(" \t\r\n", at + quoted.size());
+        if (after != std::string::npos && text[after] == ':')
+            return ":" +
+                   std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    }
+    return "";
+}
+
+std::optional<Json> parseSettings(const std::string& path, std::string* error) {
+    auto text = readTextFile(path);
+    if (!text) {
+        *error = path + ": cannot read the settings file";
+        return std::nullopt;
+    }
+    JsonError jsonError;
+    auto parsed = parseJson(*text, path, &jsonError);
+    if (!parsed) {
+        *error = jsonError.message;
+        return std::nullopt;
+    }
+    if (!parsed->is_object()) {
+        *error = path + ":1: settings must be one JSON object of names and values";
+        return std::nullopt;
+    }
+    for (auto& [key, value] : parsed->items()) {
+        if (!isSettingValue(value)) {
+            *error = path + positionOfKey(*text, key) + ": setting \"" + key +
+                     "\" must be a string, a number or true/false";
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+template <class Check>
+const Json* typed(const std::string& key, Check check, const char* kind) {
+    auto it = values().find(key);
+    if (it == values().end()) return nullptr;
+    if (!check(*it)) {
+        log::error("setting \"" + key + "\" must be " + kind + "; the authored value is kept");
+        return nullptr;
+    }
+    return &*it;
+}
+
+}  // namespace
+
+bool Settings::load(const std::string& path, std::string* error) {
+    std::string why;
+    auto parsed = parseSettings(path, &why);
+    if (!parsed) {
+        log::error(why + " (settings left as they were)");
+        if (error) *error = why;
+        return false;
+    }
+    for (auto& [key, value] : parsed->items()) values()[key] = value;
+    return true;
+}
+
+bool Settings::loadFromDataFolder(std::string* error) {
+    std::string path = dataFile("settings.json");
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    return load(path, error);
+}
+
+bool Settings::has(const std::string& key) {
+    return values().contains(key);
+}
+
+std::optional<std::string> Settings::string(const std::string& key) {
+    auto it = values().find(key);
+    if (it == values().end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<double> Settings::number(const std::string& key) {
+    auto it = values().find(key);
+    if (it == values().end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+std::optional<bool> Settings::boolean(const std::string& key) {
+    auto it = values().find(key);
+    if (it == values().end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
+
+void Settings::apply(const std::string& key, std::string& value) {
+    if (auto* v = typed(
+            key, [](const Json& j) { return j.is_string(); }, "a string"))
+        value = v->get<std::string>();
+}
+
+void Settings::apply(const std::string& key, bool& value) {
+    if (auto* v = typed(
+            key, [](const Json& j) { return j.is_boolean(); }, "true or false"))
+        value = v->get<bool>();
+}
+
+void Settings::apply(const std::string& key, int& value) {
+    auto whole = [](const Json& j) {
+        if (!j.is_number()) return false;
+        double d = j.get<double>();
+        return std::floor(d) == d && d >= std::numeric_limits<int>::min() &&
+               d <= std::numeric_limits<int>::max();
+    };
+    if (auto* v = typed(key, whole, "a whole number")) value = static_cast<int>(v->get<double>());
+}
+
+void Settings::apply(const std::string& key, float& value) {
+    if (auto* v = typed(
+            key, [](const Json& j) { return j.is_number(); }, "a number"))
+        value = static_cast<float>(v->get<double>());
+}
+
+void Settings::set(const std::string& key, const Json& value) {
+    assert(isSettingValue(value));
+    values()[key] = value;
+}
+
+void Settings::clear() {
+    values() = Json::object();
+}
+
+}  // namespace ink

@@ -1,0 +1,218 @@
+#include "platform/ui/image.h"
+
+#include <cmath>
+
+#include "platform/render/vector_art.h"
+
+namespace ink {
+
+namespace {
+
+constexpr const char* kImageTypes[] = {"Simple", "Filled"};
+constexpr const char* kFillMethods[] = {"Horizontal", "Vertical", "Radial360"};
+
+// Keeps the side where dot(normal, u) >= offset, u being the point in the fill's unit square.
+struct HalfPlane {
+    Vec2 normal;
+    float offset;
+};
+
+// A mesh vertex with its fringe, as clipping carries it.
+struct MeshPoint {
+    DrawVertex v;
+    Vec2 fringe;
+};
+
+MeshPoint mix(const MeshPoint& a, const MeshPoint& b, float t) {
+    return {{lerp(a.v.position, b.v.position, t), lerp(a.v.color, b.v.color, t), lerp(a.v.uv, b.v.uv, t)},
+            lerp(a.fringe, b.fringe, t)};
+}
+
+using Polygon = std::vector<MeshPoint>;
+
+Polygon clip(const Polygon& in, const HalfPlane& h, const UiRect& bounds) {
+    Vec2 size = bounds.size();
+    auto side = [&](const MeshPoint& p) {
+        const Vec2& q = p.v.position;
+        Vec2 u{(q.x - bounds.min.x) / size.x, (q.y - bounds.min.y) / size.y};
+        return dot(h.normal, u) - h.offset;
+    };
+    Polygon out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const MeshPoint& a = in[i];
+        const MeshPoint& b = in[(i + 1) % in.size()];
+        float sa = side(a), sb = side(b);
+        if (sa >= 0) out.push_back(a);
+        if ((sa >= 0) != (sb >= 0)) out.push_back(mix(a, b, sa / (sa - sb)));
+    }
+    return out;
+}
+
+// Convex regions of the unit square that together make the fill.
+std::vector<std::vector<HalfPlane>> fillRegions(const FillSpec& f, float a) {
+    switch (f.method) {
+        case FillMethod::Horizontal:
+            return {{f.origin == 1 ? HalfPlane{{1, 0}, 1 - a} : HalfPlane{{-1, 0}, -a}}};
+        case FillMethod::Vertical:
+            return {{f.origin == 1 ? HalfPlane{{0, 1}, 1 - a} : HalfPlane{{0, -1}, -a}}};
+        case FillMethod::Radial360: {
+            constexpr float kStart[] = {-90, 0, 90, 180};  // bottom, right, top, left
+            float start = kStart[std::clamp(f.origin, 0, 3)];
+            float sweep = a * 360;
+            float from = f.clockwise ? start - sweep : start;  // counter-clockwise from here
+            const Vec2 c{0.5f, 0.5f};
+            auto wedge = [&](float b0, float b1) {
+                Vec2 d0{std::cos(b0 * kDegToRad), std::sin(b0 * kDegToRad)};
+                Vec2 d1{std::cos(b1 * kDegToRad), std::sin(b1 * kDegToRad)};
+                Vec2 n0{-d0.y, d0.x}, n1{d1.y, -d1.x};
+                return std::vector<HalfPlane>{{n0, dot(n0, c)}, {n1, dot(n1, c)}};
+            };
+            // A wedge is convex only up to a half turn.
+            if (sweep <= 180) return {wedge(from, from + sweep)};
+            return {wedge(from, from + 180), wedge(from + 180, from + sweep)};
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::span<const char* const> enumNames(ImageType) {
+    return kImageTypes;
+}
+std::span<const char* const> enumNames(FillMethod) {
+    return kFillMethods;
+}
+
+SmoothMesh clipToFill(const SmoothMesh& mesh, const UiRect& bounds, const FillSpec& fill) {
+    float a = clamp01(fill.amount);
+    if (a >= 1) return mesh;
+    Vec2 size = bounds.size();
+    if (a <= 0 || size.x <= 0 || size.y <= 0) return {};
+    auto regions = fillRegions(fill, a);
+    auto point = [&](size_t i) {
+        return MeshPoint{mesh.vertices[i], i < mesh.fringe.size() ? mesh.fringe[i] : Vec2{}};
+    };
+    SmoothMesh out;
+    for (size_t t = 0; t + 2 < mesh.vertices.size(); t += 3) {
+        for (auto& region : regions) {
+            Polygon poly{point(t), point(t + 1), point(t + 2)};
+            for (auto& h : region) {
+                poly = clip(poly, h, bounds);
+                if (poly.size() < 3) break;
+            }
+            for (size_t i = 1; i + 1 < poly.size(); ++i) {
+                const Vec2 o = poly[0].v.position;
+                // Vertices on a cut line come out twice; their slivers draw nothing.
+                if (std::fabs(cross(poly[i].v.position - o, poly[i + 1].v.position - o)) < 1e-6f) continue;
+                for (const MeshPoint* p : {&poly[0], &poly[i], &poly[i + 1]}) {
+                    out.vertices.push_back(p->v);
+                    out.fringe.push_back(p->fringe);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+void Image::describe(ComponentFields& f) {
+    UiGraphic::describe(f);
+    f.field("sprite", &Image::sprite);
+    f.field("imageType", &Image::imageType);
+    f.field("fillMethod", &Image::fillMethod);
+    f.field("fillOrigin", &Image::fillOrigin);
+    f.field("fillAmount", &Image::fillAmount);
+    f.field("fillClockwise", &Image::fillClockwise);
+    f.field("preserveAspect", &Image::preserveAspect);
+    f.field("cornerRadius", &Image::cornerRadius);
+}
+
+const VectorArt* Image::art() const {
+    // Loaded once per sprite change; a missing sprite logs once and draws nothing.
+    if (sprite != loadedSprite_) {
+        loadedSprite_ = sprite;
+        art_ = sprite.empty() ? nullptr : loadVectorArt(sprite);
+    }
+    return art_;
+}
+
+UiRect Image::drawnRect(const UiRect& rect) const {
+    const VectorArt* a = art();
+    if (!preserveAspect || !a) return rect;
+    Vec2 artSize = a->max - a->min, size = rect.size();
+    if (artSize.x <= 0 || artSize.y <= 0) return rect;
+    float k = std::min(size.x / artSize.x, size.y / artSize.y);
+    Vec2 half = artSize * (k / 2);
+    return {rect.center() - half, rect.center() + half};
+}
+
+const SmoothMesh& Image::plainShape(const UiRect& rect, float pixelsPerUnit) {
+    if (rect.min == shapeRect_.min && rect.max == shapeRect_.max && cornerRadius == shapeRadius_ &&
+        pixelsPerUnit == shapePixels_)
+        return shape_;
+    shapeRect_ = rect;
+    shapeRadius_ = cornerRadius;
+    shapePixels_ = pixelsPerUnit;
+    shape_.clear();
+    Vec2 size = rect.size();
+    float radius = std::clamp(cornerRadius, 0.0f, std::min(size.x, size.y) / 2);
+    float radiusPx = radius * pixelsPerUnit;
+    // Enough corner points that no facet is longer than about three pixels.
+    int steps = radiusPx < 1 ? 0 : std::clamp(static_cast<int>(std::ceil(radiusPx * 1.6f / 3)), 2, 24);
+    std::vector<Vec2> outline;
+    const Vec2 centers[] = {{rect.max.x - radius, rect.min.y + radius},
+                            {rect.max.x - radius, rect.max.y - radius},
+                            {rect.min.x + radius, rect.max.y - radius},
+                            {rect.min.x + radius, rect.min.y + radius}};
+    for (int c = 0; c < 4; ++c) {
+        if (steps == 0) {
+            outline.push_back(centers[c]);
+            continue;
+        }
+        for (int s = 0; s <= steps; ++s) {
+            float turn = static_cast<float>(c) + static_cast<float>(s) / static_cast<float>(steps);
+            float ang = (-90.0f + 90.0f * turn) * kDegToRad;
+            outline.push_back(centers[c] + Vec2{std::cos(ang), std::sin(ang)} * radius);
+        }
+    }
+    fillPolygon(shape_, outline, [](Vec2) { return Color{1, 1, 1, 1}; });
+    return shape_;
+}
+
+void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
+    const SmoothMesh* mesh = nullptr;
+    UiRect meshBounds;
+    Affine meshToLocal;  // identity for the plain shape, which is built in local units
+    if (const VectorArt* a = art()) {
+        Vec2 artSize = a->max - a->min;
+        if (artSize.x <= 0 || artSize.y <= 0) return;
+        UiRect area = drawnRect(ctx.rect);
+        Vec2 k{area.size().x / artSize.x, area.size().y / artSize.y};
+        meshToLocal.m[0][0] = k.x;
+        meshToLocal.m[1][1] = k.y;
+        meshToLocal.t = Vec3(area.min - scaled(a->min, k));
+        mesh = a;
+        meshBounds = {a->min, a->max};
+    } else if (sprite.empty()) {
+        mesh = &plainShape(ctx.rect, ctx.pixelsPerUnit);
+        meshBounds = ctx.rect;
+    } else {
+        return;
+    }
+    SmoothMesh cut;
+    if (imageType == ImageType::Filled) {
+        cut = clipToFill(*mesh, meshBounds, {fillMethod, fillOrigin, fillAmount, fillClockwise});
+        mesh = &cut;
+    }
+    Affine toPixels = ctx.toPixels * meshToLocal;
+    if (!ctx.flat && ctx.saturation >= 1) {
+        drawSmoothMesh(out, *mesh, toPixels, ctx.shade(color_));
+        return;
+    }
+    // Shadows and greyed controls change each vertex's own colour.
+    SmoothMesh shaded = *mesh;
+    for (DrawVertex& v : shaded.vertices) v.color = ctx.shade(v.color * color_);
+    drawSmoothMesh(out, shaded, toPixels);
+}
+
+}  // namespace ink

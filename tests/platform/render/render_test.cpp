@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "app/demo_components.h"
+#include "build_paths.h"
+#include "platform/core/project_settings.h"
+#include "platform/platform_components.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "platform/render/texture.h"
+
+namespace ink {
+namespace {
+
+// Draws one triangle whose red channel says who drew it.
+struct Marker : Drawable {
+    float id = 0;
+    bool overlay = false;
+    bool screenSpace() const override { return overlay; }
+    void draw(DrawList& out, const RenderView&) override {
+        const DrawVertex v[3] = {
+            {{0, 0}, {id, 0, 0, 1}, {}}, {{1, 0}, {id, 0, 0, 1}, {}}, {{0, 1}, {id, 0, 0, 1}, {}}};
+        out.triangles(v);
+    }
+};
+
+class RenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(ProjectSettings::instance().load(INKGUARD_RESOURCES_DIR "/ProjectSettings.json"));
+        registerPlatformComponents();
+    }
+    Marker* marker(const char* name, float id, const char* layer, int order, GameObject* parent = nullptr) {
+        GameObject* o = engine.scene().createObject(name, parent);
+        auto* m = o->addComponent<Marker>();
+        m->id = id;
+        m->sortingLayer = layer;
+        m->orderInLayer = order;
+        return m;
+    }
+    std::vector<float> drawOrder() {
+        DrawList list;
+        buildFrame(engine.scene(), engine.screen, list);
+        std::vector<float> ids;
+        for (auto& item : list.items())
+            for (size_t i = 0; i < item.vertices.size(); i += 3) ids.push_back(item.vertices[i].color.r);
+        return ids;
+    }
+    Engine engine;
+};
+
+TEST_F(RenderTest, DrawOrderIsSortingLayerThenOrderThenHierarchyWithOverlaysLast) {
+    engine.scene().createObject("Camera")->addComponent<Camera>();
+    marker("overlay", 0.9f, "Background", -100)->overlay = true;
+    marker("on top", 0.7f, "UI", 0);
+    marker("a", 0.3f, "Objects", 0);
+    marker("first in layer", 0.2f, "Objects", -1);
+    marker("background", 0.1f, "Background", 5);
+    GameObject* parent = engine.scene().createObject("parent");
+    // Enabled in the other order than they sit in the hierarchy: the hierarchy decides.
+    Marker* early = marker("child 0", 0.4f, "Objects", 0, parent);
+    early->gameObject()->setActive(false);
+    marker("child 1", 0.5f, "Objects", 0, parent);
+    early->gameObject()->setActive(true);
+    marker("hidden", 0.6f, "Objects", 0)->setEnabled(false);
+
+    EXPECT_EQ(drawOrder(), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.7f, 0.9f}));
+}
+
+TEST_F(RenderTest, WithoutACameraOnlyOverlaysAreDrawn) {
+    marker("world", 0.1f, "Default", 0);
+    marker("overlay", 0.2f, "UI", 0)->overlay = true;
+    EXPECT_EQ(drawOrder(), (std::vector<float>{0.2f}));
+}
+
+// Distinct colours on a coarse grid, and the share of the most common one.
+std::pair<size_t, double> colourSpread(const OffscreenTarget& target, int width, int height) {
+    std::map<std::tuple<int, int, int>, int> counts;
+    int samples = 0;
+    for (int y = 0; y < height; y += 3)
+        for (int x = 0; x < width; x += 3, ++samples) {
+            Color c = target.pixel(x, y);
+            ++counts[{static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255)}];
+        }
+    int most = 0;
+    for (auto& [colour, n] : counts) most = std::max(most, n);
+    return {counts.size(), static_cast<double>(most) / samples};
+}
+
+TEST_F(RenderTest, DemoSceneRendersOffscreenWithManyColours) {
+    registerDemoComponents();
+    ASSERT_TRUE(engine.loadSceneNow("Demo"));
+    engine.frame(1.0f / 60);
+    OffscreenTarget target(540, 960);
+    ASSERT_TRUE(target.valid());
+    target.render(engine.scene());
+    auto [distinct, commonest] = colourSpread(target, 540, 960);
+    EXPECT_GT(distinct, 100u) << "art, text and a line, each anti-aliased";
+    EXPECT_LT(commonest, 0.9) << "not one flat colour";
+}
+
+TEST_F(RenderTest, ScreenshotToolWritesThePngOfTheLastFrame) {
+    auto dir = std::filesystem::temp_directory_path() / ("inkguard_shot_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string png = (dir / "demo.png").string();
+    std::string cmd = std::string(INKGUARD_BINARY) +
+                      " --headless --scene Demo --seconds 0.2 --width 270 --height 480 --screenshot " + png;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(png, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    TextureId shot = loadTexturePng(bytes.str());
+    ASSERT_NE(shot, 0);
+    EXPECT_EQ(textureSize(shot), (Vec2{270, 480}));
+    releaseTexture(shot);
+    EXPECT_NE(std::system((std::string(INKGUARD_BINARY) + " --headless --scene NoSuchScene --screenshot " +
+                           png + " 2>/dev/null")
+                              .c_str()),
+              0);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(RenderTest, BackendClipsAndDrawsTextItKeepsOnlyWhileUsed) {
+    OffscreenTarget target(200, 100);
+    ASSERT_TRUE(target.valid());
+    DrawList list;
+    Color ink{0.1f, 0.1f, 0.2f, 1};
+    list.pushClip({0, 0, 100, 100});
+    const DrawVertex everywhere[6] = {{{0, 0}, ink, {}}, {{200, 0}, ink, {}},   {{200, 100}, ink, {}},
+                                      {{0, 0}, ink, {}}, {{200, 100}, ink, {}}, {{0, 100}, ink, {}}};
+    list.triangles(everywhere);
+    list.popClip();
+    TextStyle style;
+    style.sizePx = 40;
+    style.color = ink;
+    list.text("Ink", {100, 0, 100, 100}, style);
+    target.render(list, {1, 1, 1, 1});
+
+    EXPECT_LT(target.pixel(50, 50).r, 0.2f) << "inside the clip";
+    int darkOnRight = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 100; x < 200; ++x) darkOnRight += target.pixel(x, y).r < 0.5f;
+    EXPECT_GT(darkOnRight, 100) << "the clip stops the triangles, and the text shows";
+    EXPECT_LT(darkOnRight, 100 * 100 / 2);
+
+    DrawList empty;
+    for (int i = 0; i < 100; ++i) target.render(empty, {1, 1, 1, 1});
+    EXPECT_EQ(target.pixel(50, 50), (Color{1, 1, 1, 1}));
+}
+
+TEST(TextTest, MeasureBreaksLinesAtTheWidthAndBoldIsWider) {
+    TextStyle style;
+    style.sizePx = 30;
+    const std::string text = "Keep every inkling safe from the saw";
+    Vec2 one = measureText(text, style);
+    Vec2 wrapped = measureText(text, style, one.x / 2);
+    EXPECT_GT(one.x, 200);
+    EXPECT_LE(wrapped.x, one.x / 2);
+    EXPECT_GE(wrapped.y, 2 * one.y - 1);
+    style.wrap = false;
+    EXPECT_EQ(measureText(text, style, one.x / 2), one);
+    style.bold = true;
+    EXPECT_GT(measureText(text, style).x, one.x);
+    EXPECT_GT(measureText("Mức 12 — Уровень", style).x, 0) << "Vietnamese and Cyrillic";
+}
+
+TEST(TextureTest, OnlyPngBytesOfASaneSizeLoad) {
+    std::string hugeHeader(
+        "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
+    std::string truncated("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
+    for (const std::string& bytes :
+         {std::string("<html>not found</html>"), std::string(), hugeHeader, truncated})
+        EXPECT_EQ(loadTexturePng(bytes), 0) << bytes.size() << " bytes";
+    EXPECT_EQ(textureSize(12345), Vec2{});
+}
+
+}  // namespace
+}  // namespace ink

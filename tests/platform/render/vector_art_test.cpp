@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/render/vector_art.h"
+
+namespace ink {
+namespace {
+
+TEST(VectorArtTest, BrokenArtNamesTheFileAndTheJsonPathOfEachProblem) {
+    struct Case {
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"([])", "bad.json: expected an object with \"shapes\""},
+        {R"({"shape": []})", "bad.json: shape: unknown key"},
+        {R"({"shapes": [{"type": "blob"}]})", "shapes[0].type: unknown shape type \"blob\""},
+        {R"({"shapes": [{"radius": 1}]})", "shapes[0].type: missing the shape type"},
+        {R"({"shapes": [{"type": "circle"}]})", "shapes[0].radius: missing"},
+        {R"({"shapes": [{"type": "circle", "radius": -1}]})", "shapes[0].radius: must be at least 0"},
+        {R"({"shapes": [{"type": "circle", "raduis": 1, "radius": 1}]})",
+         "shapes[0].raduis: unknown key for a circle"},
+        {R"({"shapes": [{"type": "circle", "radius": 1}, {"type": "polygon", "points": [[0, 0], [1, 1]]}]})",
+         "shapes[1].points: needs at least 3 points, found 2"},
+        {R"({"shapes": [{"type": "rect", "size": [1, 1], "fill": "#12345"}]})",
+         "shapes[0].fill: expected a colour"},
+        {R"({"shapes": [{"type": "rect", "size": [1, "a"]}]})", "shapes[0].size[1]: expected a number"},
+        {R"({"shapes": [{"type": "circle", "radius": 1, "fill": {"gradient": "linear", "from": [0, 0], "to": [1, 0],
+            "stops": [[0.5, "#ffffff"], [0.2, "#000000"]]}}]})",
+         "shapes[0].fill.stops[1]: stops must be in increasing order"},
+        {R"({"shapes": [{"type": "circle", "radius": 1, "fill": {"gradient": "conic"}}]})",
+         "shapes[0].fill.gradient: unknown gradient \"conic\""},
+        {R"({"shapes": [{"type": "ellipse", "radii": [1, 1], "outline": {"width": 0.1}}]})",
+         "shapes[0].outline.color: missing"},
+        {R"({"shapes": [{"type": "stroke", "points": [[0, 0], [1, 1]], "width": 0.1}]})",
+         "shapes[0].fill: a stroke needs a fill"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> errors;
+        auto art = buildVectorArt(Json::parse(c.json), "bad.json", errors);
+        EXPECT_EQ(art, nullptr) << c.json;
+        ASSERT_FALSE(errors.empty()) << c.json;
+        bool found = false;
+        for (auto& e : errors) found = found || e.find(c.expected) != std::string::npos;
+        EXPECT_TRUE(found) << "wanted \"" << c.expected << "\" in \"" << errors.front() << "\"";
+    }
+}
+
+TEST(VectorArtTest, ShapesTessellateWithinTheirBoundsAndGradientsReachTheirStops) {
+    const char* json = R"({"scale": 2, "shapes": [
+        {"type": "rect", "size": [1, 0.5], "fill": {"gradient": "linear", "from": [-0.5, 0], "to": [0.5, 0],
+         "stops": [[0, "#ff0000"], [1, "#0000ff"]]}},
+        {"type": "polygon", "points": [[0, 0], [1, 0], [1, 1], [0.5, 0.2], [0, 1]], "fill": "#00ff00",
+         "outline": {"width": 0.1, "color": "#000000"}}]})";
+    std::vector<std::string> errors;
+    auto art = buildVectorArt(Json::parse(json), "good.json", errors);
+    ASSERT_NE(art, nullptr) << (errors.empty() ? "" : errors.front());
+    EXPECT_EQ(art->vertices.size() % 3, 0u);
+    // Scaled by 2: the rectangle spans -1..1; the outline adds half its width round the polygon.
+    EXPECT_NEAR(art->min.x, -1, 1e-4f);
+    EXPECT_NEAR(art->max.x, 2.1f, 1e-3f);
+    EXPECT_NEAR(art->max.y, 2.1f, 1e-3f);
+    float reddest = 0, bluest = 0;
+    for (auto& v : art->vertices) {
+        if (v.position.x <= -0.999f) reddest = std::max(reddest, v.color.r);
+        if (v.position.x >= 0.999f && v.position.y < 0.5f) bluest = std::max(bluest, v.color.b);
+    }
+    EXPECT_GT(reddest, 0.99f);
+    EXPECT_GT(bluest, 0.99f);
+}
+
+TEST(VectorArtTest, MissingArtIsLoggedOnceAndDrawsNothing) {
+    Engine engine;
+    log::setCapture(true);
+    log::clearCaptured();
+    EXPECT_EQ(loadVectorArt("Art/NoSuchArt"), nullptr);
+    EXPECT_EQ(loadVectorArt("Art/NoSuchArt"), nullptr);
+    log::setCapture(false);
+    ASSERT_EQ(log::captured().size(), 1u);
+    EXPECT_NE(log::captured()[0].find("Art/NoSuchArt"), std::string::npos);
+}
+
+TEST(VectorArtTest, EveryShippedArtLoads) {
+    Engine engine;
+    for (const char* name : {"Art/PaperTile", "Art/Rock", "Art/SpikedBall", "Art/SawBlade", "Art/RoundButton",
+                             "Art/Star", "Art/HandPointer"}) {
+        const VectorArt* art = loadVectorArt(name);
+        ASSERT_NE(art, nullptr) << name;
+        EXPECT_FALSE(art->vertices.empty()) << name;
+    }
+}
+
+}  // namespace
+}  // namespace ink

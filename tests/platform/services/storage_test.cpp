@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/core/json.h"
+#include "platform/services/storage.h"
+
+namespace ink {
+namespace {
+
+class StorageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("inkguard-store-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(getpid()));
+        std::filesystem::remove_all(dir);
+        path = (dir / "inkguard.sqlite").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+    std::string path;
+};
+
+TEST_F(StorageTest, OnlySavedChangesSurviveAndTextsComeBackExactly) {
+    const std::string record = R"({"currentLevel":3,"name":"it's \"ok\"; DROP TABLE kv; -- ü"})";
+    {
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.ok()) << store.error();
+        EXPECT_TRUE(store.set("savedata", record));
+        EXPECT_TRUE(store.set("empty", ""));
+        EXPECT_EQ(store.get("savedata"), record);  // readable before it is saved
+        EXPECT_TRUE(store.save());
+        EXPECT_TRUE(store.set("savedata", "unsaved"));
+        EXPECT_TRUE(store.remove("empty"));
+    }  // closed without saving: as if the game had stopped here
+    KeyValueStore again(path);
+    EXPECT_EQ(again.get("savedata"), record);
+    EXPECT_EQ(again.get("empty"), "");
+    EXPECT_EQ(again.get("missing"), std::nullopt);
+}
+
+TEST_F(StorageTest, AnUnreadableFileIsKeptAsideAndANewStoreStarted) {
+    std::filesystem::create_directories(dir);
+    const std::string garbage = "this was never a store, but somebody may want to look at it";
+    ASSERT_TRUE(writeTextFile(path, garbage));
+    {
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.ok()) << store.error();
+        EXPECT_EQ(store.get("savedata"), std::nullopt);
+        EXPECT_TRUE(store.set("savedata", "fresh") && store.save());
+    }
+    EXPECT_EQ(readTextFile(path + ".unreadable"), garbage);
+    EXPECT_EQ(KeyValueStore(path).get("savedata"), "fresh");
+
+    // A later unreadable file is kept beside the first, not over it.
+    ASSERT_TRUE(writeTextFile(path, garbage + ", and again"));
+    EXPECT_TRUE(KeyValueStore(path).ok());
+    EXPECT_EQ(readTextFile(path + ".unreadable"), garbage);
+    EXPECT_EQ(readTextFile(path + ".unreadable.2"), garbage + ", and again");
+}
+
+// A real database whose "kv" table has another shape cannot hold the record either.
+TEST_F(StorageTest, AStoreOfAnotherShapeIsKeptAsideAndANewStoreStarted) {
+    const char* shapes[] = {
+        "CREATE TABLE kv (a INTEGER)",
+        "CREATE TABLE kv (key TEXT, value TEXT)",  // no unique key: no save could replace a value
+    };
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, shape, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        {
+            KeyValueStore store(path);
+            ASSERT_TRUE(store.ok()) << store.error();
+            EXPECT_TRUE(store.set("savedata", "fresh") && store.save());
+        }
+        EXPECT_EQ(KeyValueStore(path).get("savedata"), "fresh");
+        EXPECT_TRUE(std::filesystem::exists(path + ".unreadable"));
+    }
+}
+
+// The process dies without closing anything: right after a save, or killed while saving again and again.
+TEST_F(StorageTest, ProcessKilledAfterSaveLeavesTheLastSavedStateReadable) {
+    {
+        SCOPED_TRACE("exit right after save");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KeyValueStore store(path);
+            bool ok = store.set("savedata", "saved") && store.save() && store.set("savedata", "not saved");
+            _exit(ok ? 0 : 3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.ok()) << store.error();
+        EXPECT_EQ(store.get("savedata"), "saved");
+    }
+    {
+        SCOPED_TRACE("killed at some moment");
+        int acks[2];
+        ASSERT_EQ(pipe(acks), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(acks[0]);
+            KeyValueStore store(path);
+            for (int n = 1;; ++n) {
+                if (!store.set("count", std::to_string(n)) || !store.set("pad", std::string(4096, 'x')) ||
+                    !store.save())
+                    _exit(3);
+                if (write(acks[1], &n, sizeof n) != sizeof n) _exit(4);
+            }
+        }
+        close(acks[1]);
+        int saved = 0;
+        while (saved < 20 && read(acks[0], &saved, sizeof saved) == sizeof saved) {
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(acks[0]);
+        ASSERT_EQ(saved, 20);
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.ok()) << store.error();
+        auto count = store.get("count");
+        ASSERT_TRUE(count.has_value());
+        EXPECT_GE(std::stoi(*count), saved);
+        EXPECT_EQ(store.get("pad"), std::string(4096, 'x'));
+    }
+}
+
+}  // namespace
+}  // namespace ink
