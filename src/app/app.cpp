@@ -15,6 +15,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/json.h"
 #include "platform/core/log.h"
+#include "platform/core/resource_folder.h"
+#include "platform/render/font_finder.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/services/data_folder.h"
@@ -36,7 +38,46 @@ struct Options {
     int height = 960;
     std::string dataDir;       // empty: the per-user folder
     std::string settingsFile;  // empty: only the data folder's settings.json
+    std::string resourcesDir;  // empty: found as resource_folder.h says
 };
+
+// One example per tool for its --help, and one for the program itself.
+struct ToolExample {
+    const char* tool;
+    const char* example;
+};
+constexpr ToolExample kExamples[] = {
+    {"level-catalogue", "inkguard level-catalogue --max-count 6"},
+    {"level-load", "inkguard level-load resources/Level/Level3.json --screenshot level3.png"},
+    {"play", "inkguard play --level 1 --stroke solution.json --screenshot level1.png"},
+    {"render-icon", "inkguard render-icon --out icons"},
+    {"validate-levels", "inkguard validate-levels --solutions my-solutions"},
+};
+constexpr const char* kProgramExample =
+    "Example: inkguard --headless --scene GamePlay --seconds 3 --screenshot start.png\n"
+    "Tools: inkguard TOOL --help says what each does.";
+
+// Every translation's text, so the font chosen has each character the game can show.
+std::string shippedText(const std::string& resourcesDir) {
+    std::string text;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(resourcesDir + "/Localization", ec)) {
+        if (entry.path().extension() != ".json") continue;
+        JsonError error;
+        if (auto doc = readJsonFile(entry.path().string(), &error); doc && doc->is_object())
+            for (const auto& [key, value] : doc->items())
+                if (value.is_string()) text += value.get<std::string>() + "\n";
+    }
+    return text;
+}
+
+// Text that cannot be drawn stops the program here rather than leaving every label empty.
+bool checkFonts(const std::string& resourcesDir) {
+    std::string error;
+    if (chooseFonts(shippedText(resourcesDir), &error)) return true;
+    std::cerr << "inkguard: " << error << "\n";
+    return false;
+}
 
 // Applies the global options every mode shares, tools included: where the player's
 // files live and the settings over authored values. False on a settings file the
@@ -119,6 +160,7 @@ int writeScreenshot(Engine& engine, const Options& o) {
 }
 
 int runHeadless(Options o) {
+    if (!o.screenshot.empty() && !checkFonts(resourceFolder())) return 1;
     Device::setServiceMode(ServiceMode::Recorded);
     openAudio(true);
     Engine engine;
@@ -134,6 +176,7 @@ int runHeadless(Options o) {
 }
 
 int runWindowed(Options o) {
+    if (!checkFonts(resourceFolder())) return 1;
     Device::setServiceMode(ServiceMode::Live);
     openAudio(false);
     Engine engine;
@@ -165,11 +208,22 @@ int runApp(int argc, char** argv) {
         "--data-dir", o.dataDir,
         "Folder of the player's files: store, journal, settings (default: " + defaultDataDir() + ")");
     app.add_option("--settings", o.settingsFile, "JSON file of settings over the authored values");
+    app.add_option(
+        "--resources", o.resourcesDir,
+        "Folder of the game's resources (default: $INKGUARD_RESOURCES, else ../share/inkguard beside "
+        "the program, else the checkout of an uninstalled build)");
+    app.set_version_flag("--version", std::string("Inkguard ") + INKGUARD_VERSION,
+                         "Print the name and version");
+    app.footer(kProgramExample);
     const std::vector<std::pair<CLI::App*, ToolRunner>> tools = [&app] {
         std::vector<std::pair<CLI::App*, ToolRunner>> list;
-        for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addPlayTool, addValidateLevelsTool}) {
+        for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addPlayTool, addRenderIconTool,
+                         addValidateLevelsTool}) {
             ToolRunner run = add(app);
-            list.emplace_back(app.get_subcommands({}).back(), std::move(run));
+            CLI::App* tool = app.get_subcommands({}).back();
+            for (const ToolExample& e : kExamples)
+                if (tool->get_name() == e.tool) tool->footer(std::string("Example: ") + e.example);
+            list.emplace_back(tool, std::move(run));
         }
         return list;
     }();
@@ -180,6 +234,12 @@ int runApp(int argc, char** argv) {
     }
     const auto chosen =
         std::find_if(tools.begin(), tools.end(), [](const auto& t) { return t.first->parsed(); });
+    ResourceFolderChoice resources = chooseResourceFolder(o.resourcesDir);
+    if (!resources.error.empty()) {
+        std::cerr << "inkguard: " << resources.error << "\n";
+        return 1;
+    }
+    setResourceFolder(resources.folder);
     if (!setUpRun(o, chosen != tools.end())) return 2;
     int code = chosen != tools.end() ? chosen->second() : -1;
     if (code < 0) code = o.headless || !o.screenshot.empty() ? runHeadless(o) : runWindowed(o);

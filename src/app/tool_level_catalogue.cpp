@@ -6,9 +6,9 @@
 #include <iostream>
 
 #include "app/tools.h"
-#include "build_paths.h"
 #include "data/create_level.h"
 #include "platform/core/json.h"
+#include "platform/core/resource_folder.h"
 
 namespace ink {
 
@@ -53,7 +53,7 @@ ToolRunner addLevelCatalogueTool(CLI::App& app) {
     cmd->add_option("--max-count", *maxCount, "Number of entries the list should reach")
         ->required()
         ->check(CLI::Range(1, 100000));
-    return [maxCount] { return runLevelCatalogueTool(*maxCount, std::string(INKGUARD_RESOURCES_DIR)); };
+    return [maxCount] { return runLevelCatalogueTool(*maxCount, resourceFolder()); };
 }
 
 }  // namespace ink

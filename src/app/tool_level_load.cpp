@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "app/tools.h"
-#include "build_paths.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "drawing/drawing_manager.h"
@@ -21,6 +20,7 @@
 #include "level/protector.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/resource_folder.h"
 #include "platform/core/resources.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
@@ -262,7 +262,7 @@ void formatInto(const Json& j, size_t indent, size_t used, std::string& out) {
 bool prepare(std::string& error) {
     static bool ready = false;
     if (ready) return true;
-    if (!bootGameTypes(INKGUARD_RESOURCES_DIR, &error)) return false;
+    if (!bootGameTypes(resourceFolder(), &error)) return false;
     ready = true;
     return true;
 }

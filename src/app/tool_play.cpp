@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "app/tools.h"
-#include "build_paths.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "drawing/drawing_manager.h"
@@ -19,6 +18,7 @@
 #include "level/level_controller.h"
 #include "level/protector.h"
 #include "platform/core/engine.h"
+#include "platform/core/resource_folder.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
@@ -308,7 +308,7 @@ std::optional<std::vector<RecordedStroke>> readStrokeFile(const std::string& pat
 bool prepareGame(std::string& error) {
     static bool prepared = false;
     if (prepared) return true;
-    if (!bootGameTypes(INKGUARD_RESOURCES_DIR, &error)) return false;
+    if (!bootGameTypes(resourceFolder(), &error)) return false;
     prepared = true;
     return true;
 }

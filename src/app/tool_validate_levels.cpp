@@ -5,9 +5,9 @@
 
 #include "app/tool_play.h"
 #include "app/tools.h"
-#include "build_paths.h"
 #include "data/data_param.h"
 #include "platform/core/engine.h"
+#include "platform/core/resource_folder.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/ui/event_system.h"
@@ -79,12 +79,13 @@ Check playOnce(int level, const std::string& what, PlayOptions o, bool expectWin
 }  // namespace
 
 ToolRunner addValidateLevelsTool(CLI::App& app) {
-    auto solutionsDir = std::make_shared<std::string>(std::string(INKGUARD_RESOURCES_DIR) + "/solutions");
+    auto solutionsDir = std::make_shared<std::string>();
     auto* cmd = app.add_subcommand(
         "validate-levels",
         "Play every catalogue level with its solution (LevelN.json in the solutions folder), which must win, "
         "and with a useless stroke, which must lose");
-    cmd->add_option("--solutions", *solutionsDir, "Folder of the solution strokes")->capture_default_str();
+    cmd->add_option("--solutions", *solutionsDir,
+                    "Folder of the solution strokes (default: solutions in the resources folder)");
     return [solutionsDir] {
         std::string error;
         if (!prepareGame(error)) {
@@ -104,7 +105,8 @@ ToolRunner addValidateLevelsTool(CLI::App& app) {
             std::cerr << "validate-levels: the level catalogue is empty\n";
             return 1;
         }
-        const std::string solutions = *solutionsDir + "/";
+        const std::string solutions =
+            (solutionsDir->empty() ? resourceFolder() + "/solutions" : *solutionsDir) + "/";
         int failed = 0;
         for (int n = 1; n <= count; ++n) {
             const std::string file = solutions + "Level" + std::to_string(prefabs[n - 1]) + ".json";

@@ -64,3 +64,45 @@ TEST_F(AppOptionsTest, ClosingTheWindowSavesTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A machine whose fontconfig knows no fonts: the program stops and says so rather
+// than drawing every label empty.
+TEST_F(AppOptionsTest, WithNoUsableFontTheProgramStopsWithAClearError) {
+    write("fonts.conf", "<?xml version=\"1.0\"?><fontconfig><cachedir>" + (dir / "cache").string() +
+                            "</cachedir></fontconfig>");
+    std::string err = (dir / "stderr.txt").string();
+    std::string cmd = "FONTCONFIG_FILE=" + (dir / "fonts.conf").string() + " SDL_AUDIODRIVER=dummy " +
+                      std::string(INKGUARD_BINARY) + " --headless --seconds 0.05 --data-dir " + dir.string() +
+                      " --screenshot " + (dir / "shot.png").string() + " 2>" + err;
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(readFile(err).find("no usable font"), std::string::npos) << readFile(err);
+    EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
+}
+
+TEST_F(AppOptionsTest, VersionPrintsTheNameAndTheBuildsVersion) {
+    std::string out = (dir / "out.txt").string();
+    ASSERT_EQ(std::system((std::string(INKGUARD_BINARY) + " --version >" + out).c_str()), 0);
+    EXPECT_EQ(readFile(out), std::string("Inkguard ") + INKGUARD_VERSION + "\n");
+}
+
+TEST_F(AppOptionsTest, AMissingResourcesFolderIsOneErrorNamingIt) {
+    std::string err = (dir / "stderr.txt").string();
+    int status = std::system(
+        (std::string(INKGUARD_BINARY) + " --headless --resources " + (dir / "none").string() + " 2>" + err)
+            .c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    std::string text = readFile(err);
+    EXPECT_NE(text.find((dir / "none").string() + " (--resources: no such folder)"), std::string::npos)
+        << text;
+}
+
+}  // namespace

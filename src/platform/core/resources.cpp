@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <unordered_map>
 
-#include "build_paths.h"
 #include "platform/core/log.h"
 #include "platform/core/project_settings.h"
 #include "platform/core/registry.h"
+#include "platform/core/resource_folder.h"
 #include "platform/core/scene.h"
 
 namespace ink {
@@ -280,7 +280,7 @@ void Resources::Builder::attachChild(GameObject& parent, std::unique_ptr<GameObj
     TreeAccess::attach(parent, std::move(child));
 }
 
-Resources::Resources() : root_(INKGUARD_RESOURCES_DIR) {}
+Resources::Resources() : root_(resourceFolder()) {}
 Resources::Resources(std::string root) : root_(std::move(root)) {}
 Resources::~Resources() = default;
 

@@ -25,7 +25,7 @@ struct LoadResult {
 
 class Resources {
   public:
-    Resources();  // the build's resources folder
+    Resources();  // the resource folder in use (resource_folder.h)
     explicit Resources(std::string root);
     ~Resources();
 

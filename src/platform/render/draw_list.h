@@ -107,7 +107,7 @@ class ColorTarget {
 };
 
 // The pixel size of laid-out text, lines broken at maxWidth when it is above 0 and
-// the style wraps (SDL_ttf with DejaVu Sans; works without a window).
+// the style wraps (SDL_ttf with the game's font; works without a window).
 Vec2 measureText(const std::string& utf8, const TextStyle& style, float maxWidth = 0);
 
 }  // namespace ink

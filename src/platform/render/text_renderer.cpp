@@ -8,13 +8,12 @@
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/render/font_finder.h"
 
 namespace ink {
 
 namespace {
 
-constexpr const char* kFontFiles[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                       "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
 constexpr int kMaxFontPx = 400;
 
 // Opened fonts by (pixel size, bold, outline pixels); closed at exit.
@@ -32,11 +31,16 @@ class FontCache {
         auto key = std::make_tuple(px, bold, outlinePx);
         auto it = fonts_.find(key);
         if (it != fonts_.end()) return it->second;
-        TTF_Font* font = TTF_OpenFont(kFontFiles[bold ? 1 : 0], px);
+        TTF_Font* font = nullptr;
+        std::string error;
+        if (const FontChoice* choice = gameFonts(&error)) {
+            const FontFace& face = bold ? choice->bold : choice->regular;
+            font = TTF_OpenFont(face.file.c_str(), px);
+            if (!font) error = "cannot open " + face.file + ": " + TTF_GetError();
+            if (font && face.syntheticBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        }
         if (!font) {
-            if (!reported_[bold ? 1 : 0])
-                log::error(std::string("text: cannot open ") + kFontFiles[bold ? 1 : 0] + ": " +
-                           TTF_GetError());
+            if (!reported_[bold ? 1 : 0]) log::error("text: " + error);
             reported_[bold ? 1 : 0] = true;
         } else {
             TTF_SetFontHinting(font, TTF_HINTING_LIGHT);

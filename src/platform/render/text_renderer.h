@@ -1,6 +1,6 @@
-// Text: DejaVu Sans (regular and bold) on SDL_ttf, line breaking, measuring and
-// rasterising for the backends, and TextRenderer for text placed in the world.
-// Works without a window; a missing font is logged and text is then skipped.
+// Text: the game's font (regular and bold, found by font_finder.h) on SDL_ttf, line
+// breaking, measuring and rasterising for the backends, and TextRenderer for text
+// placed in the world. Works without a window; the program checks the font at start.
 #pragma once
 
 #include <string>

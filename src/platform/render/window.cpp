@@ -8,8 +8,8 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/render/app_icon.h"
 #include "platform/render/renderer.h"
-#include "platform/render/vector_art.h"
 #include "platform/services/device.h"
 #include "platform/services/haptics.h"
 
@@ -77,36 +77,13 @@ class Window {
 
     // The title bar and task bar show the game's own art, drawn like every sprite.
     void setIcon() {
-        constexpr int kSize = 128;
-        const VectorArt* art = loadVectorArt("Art/AppIcon");
-        if (!art) return;
-        OffscreenTarget target(kSize, kSize);
-        if (!target.valid()) return;
-        Vec2 size = art->max - art->min;
-        float scale = 0.94f * kSize / std::max({size.x, size.y, 1e-3f});
-        Vec2 mid = (art->min + art->max) * 0.5f;
-        Affine toPixels;  // y up in the art, down in the picture
-        toPixels.m[0][0] = scale;
-        toPixels.m[1][1] = -scale;
-        toPixels.t = {kSize * 0.5f - mid.x * scale, kSize * 0.5f + mid.y * scale, 0};
-        DrawList list;
-        drawVectorArt(list, *art, toPixels);
-        target.render(list, {0, 0, 0, 0});
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+        auto icon = renderAppIcon(128);
         if (!icon) return;
-        auto byte = [](float v) { return static_cast<Uint8>(clamp01(v) * 255.0f + 0.5f); };
-        for (int y = 0; y < kSize; ++y) {
-            auto* row = static_cast<Uint8*>(icon->pixels) + y * icon->pitch;
-            for (int x = 0; x < kSize; ++x) {
-                Color c = target.pixel(x, y);
-                // Drawn over clear, the picture is premultiplied; the icon wants plain colour.
-                if (c.a > 0) c = {c.r / c.a, c.g / c.a, c.b / c.a, c.a};
-                Uint8* px = row + x * 4;
-                px[0] = byte(c.r), px[1] = byte(c.g), px[2] = byte(c.b), px[3] = byte(c.a);
-            }
-        }
-        SDL_SetWindowIcon(window_, icon);
-        SDL_FreeSurface(icon);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon->rgba.data(), icon->size, icon->size,
+                                                                  32, icon->size * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surface) return;
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
     }
 
     ~Window() {

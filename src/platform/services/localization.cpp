@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "build_paths.h"
 #include "platform/core/engine.h"
 #include "platform/core/json.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/core/resource_folder.h"
 
 namespace ink {
 
@@ -44,8 +44,7 @@ constexpr const char* kSettingsFile = "language.json";
 }
 
 std::string Localization::defaultLanguagesDir() {
-    std::string root =
-        Engine::exists() ? Engine::current().resources.root() : std::string(INKGUARD_RESOURCES_DIR);
+    std::string root = Engine::exists() ? Engine::current().resources.root() : resourceFolder();
     return root + "/Localization";
 }
 

@@ -27,9 +27,13 @@ std::string positionOfKey(const std::string& text, const std::string& key) {
     std::string quoted = Json(key).dump();
     for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
         size_t after = text.find_first_not_of(" \t\r\n", at + quoted.size());
-        if (after != std::string::npos && text[after] == ':')
-            return ":" +
-                   std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+        if (after != std::string::npos && text[after] == ':') {
+            // Appended rather than `":" + std::to_string(...)`: GCC 12 at -O3 warns
+            // -Wrestrict inside that operator+ (a false positive), which stops -Werror builds.
+            std::string line = ":";
+            line += std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+            return line;
+        }
     }
     return "";
 }
