@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
   libspdlog-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfontconfig-dev fonts-dejavu-core
+  libfontconfig-dev libx11-dev fonts-dejavu-core
   desktop-file-utils appstream
 )
 

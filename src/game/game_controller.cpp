@@ -322,6 +322,7 @@ void GameController::CountTimeResultFunc() {
 }
 
 void GameController::update() {
+    FollowScreenSize();
     Input& input = Engine::current().input;
     if (input.getKeyDown(keys::Space)) ReplayFunc();
     // Ends the attempt's drawing by hand while the scene has no drawing mechanic.

@@ -1,5 +1,8 @@
 #include "ui/ui_properties.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "platform/animation/clip_animation.h"
@@ -119,6 +122,20 @@ void TextNeedTranslate::SetTermWithNumber(const std::string& term, int number) {
 
 namespace {
 
+// The screen table's match, lowered where the canvas would come out narrower than the
+// table ever makes it (a shape just wider than 1:2 at match 0.5), which the
+// interface is laid out for.
+float widestMatch(const CanvasScaler& scaler, Vec2 screenPx, float match) {
+    const Vec2 ref = scaler.referenceResolution;
+    const float narrowest = std::sqrt(0.5f * ref.x * ref.y);
+    if (screenPx.x <= 0 || screenPx.y <= 0 || ref.x <= 0 || ref.y <= 0) return match;
+    const float a = std::log2(screenPx.x / ref.x), b = std::log2(screenPx.y / ref.y);
+    const float width = screenPx.x / std::exp2((1 - match) * a + match * b);
+    if (width >= narrowest || b - a <= 1e-6f) return match;
+    const float wanted = std::log2(screenPx.x / narrowest);
+    return std::clamp((wanted - a) / (b - a), 0.0f, match);
+}
+
 constexpr const char* kHelp = "HelpPopUp_0";
 constexpr const char* kRemoveAds = "RemoveAdsPopUp_0";
 constexpr const char* kSetting = "SettingPopUp_0";
@@ -206,17 +223,29 @@ void UIProperties::SetCanvas() {
     }
     if (!cam) log::error(name() + ": no camera to fit to the screen");
     if (!canvasScaler) log::error(name() + ": the pop-up parent has no canvas scaler to fit to the screen");
-    const int screen = CheckScreen();
+    const int screenClass = CheckScreen();
+    const Screen screen = Camera::currentScreen();
     float size = 0, match = 0;
-    if (screen <= 0) {
+    if (screenClass <= 0) {
         size = 7.7f;
         match = 0.2f;
     } else {
         size = 6.4f;
-        match = screen == 1 ? 0.5f : 1.0f;
+        match = screenClass == 1 ? 0.5f : 1.0f;
     }
+    const Vec2 px{static_cast<float>(screen.width), static_cast<float>(screen.height)};
+    fittedScreen_ = px;
+    const float aspect = px.x / std::max(px.y, 1.0f);
+    // Taller than the table foresees, the table's size would crop the level's sides.
+    size = std::max({size, kLevelFrameHalfSize.x / aspect, kLevelFrameHalfSize.y});
     if (Camera* c = cam.get()) c->orthographicSize = size;
-    if (CanvasScaler* s = canvasScaler.get()) s->matchWidthOrHeight = match;
+    if (CanvasScaler* s = canvasScaler.get()) s->matchWidthOrHeight = widestMatch(*s, px, match);
+}
+
+void UIProperties::FollowScreenSize() {
+    const Screen screen = Camera::currentScreen();
+    const Vec2 px{static_cast<float>(screen.width), static_cast<float>(screen.height)};
+    if (fittedScreen_ != Vec2{} && px != fittedScreen_) SetCanvas();
 }
 
 void UIProperties::ShowHelpPanel() {

@@ -81,9 +81,17 @@ class UIProperties : public Component {
     Ref<RemoveAdsPopUp> removeAdsPopup;
     Ref<HelpPanel> helpPanel;
 
+    // The world every screen shape must show whole, around the camera: what the
+    // narrowest and the shortest shape of the screen table show. Shapes beyond the
+    // table (taller than 1:2.2) widen the view to keep it.
+    static constexpr Vec2 kLevelFrameHalfSize{3.2f, 6.4f};
+
     static void describe(ComponentFields& f);
 
     void SetCanvas();
+    // Fits the camera and canvas again when the screen has changed size since the last
+    // SetCanvas; called each frame by the scene controllers.
+    void FollowScreenSize();
     int CheckScreen();
     void ShowHelpPanel();
     void ShowRemoveAdsPanel();
@@ -95,6 +103,7 @@ class UIProperties : public Component {
     void ActiveRunTimeWarningInternet();
 
   private:
+    Vec2 fittedScreen_;  // the screen SetCanvas last fitted; zero before it ran
     // Loads "PopUps/" + name once per scene, under parentPopUp, stretched over it.
     template <class T>
     T* ensurePopUp(Ref<T>& field, const char* templateName);

@@ -42,7 +42,7 @@ std::string missingResources(const std::string& folder) {
     std::string missing;
     for (const char* file : kRequiredFiles)
         if (!fs::is_regular_file(fs::path(folder) / file, ec))
-            missing += (missing.empty() ? "" : ", ") + std::string(file);
+            missing += missing.empty() ? file : std::string(", ") + file;
     return missing.empty() ? std::string() : "no " + missing;
 }
 
@@ -74,7 +74,10 @@ ResourceFolderChoice chooseResourceFolder(const std::string& commandLineFolder) 
     }
     if (!found) {
         choice.error = "no usable resources folder; tried";
-        for (size_t i = 0; i < choice.tried.size(); ++i) choice.error += (i ? "; " : " ") + choice.tried[i];
+        for (size_t i = 0; i < choice.tried.size(); ++i) {
+            choice.error += i ? "; " : " ";
+            choice.error += choice.tried[i];
+        }
         if (choice.tried.empty()) choice.error += " nothing (the program's own folder is unknown)";
     }
     return choice;

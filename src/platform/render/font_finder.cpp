@@ -80,7 +80,7 @@ std::optional<FontFace> matchFace(const char* family, int weight, const FcCharSe
     }
     if (FcPatternGetCharSet(found.get(), FC_CHARSET, 0, &have) != FcResultMatch ||
         !FcCharSetIsSubset(need, have)) {
-        why = path + " lacks " + (have ? firstMissing(need, have) : std::string("a character map"));
+        why = path + " lacks " + (have ? firstMissing(need, have) : "a character map");
         return std::nullopt;
     }
     int got = FC_WEIGHT_REGULAR;
@@ -113,7 +113,8 @@ std::optional<FontChoice> findFonts(const std::string& sampleText, std::string* 
         auto regular = matchFace(family, FC_WEIGHT_REGULAR, need.get(), why);
         auto bold = regular ? matchFace(family, FC_WEIGHT_BOLD, need.get(), why) : std::nullopt;
         if (regular && bold) return FontChoice{family, *regular, *bold};
-        tried += (tried.empty() ? "" : "; ") + std::string(family) + ": " + why;
+        if (!tried.empty()) tried += "; ";
+        tried += std::string(family) + ": " + why;
     }
     if (error) *error = "no usable font for the game's text (" + tried + ")";
     return std::nullopt;

@@ -40,7 +40,8 @@ std::string pointList(const Json& points) {
     std::string out;
     for (const Json& p : points) {
         Vec2 v = vec(p);
-        out += (out.empty() ? "" : " ") + num(v.x) + "," + num(v.y);
+        if (!out.empty()) out += ' ';
+        out += num(v.x) + "," + num(v.y);
     }
     return out;
 }
@@ -52,9 +53,9 @@ class SvgWriter {
         if (!j.is_object()) {
             Color c = colorOf(j);
             return std::string(role) + "=\"" + hex(c) + "\"" +
-                   (c.a < 1 ? " " + std::string(role) + "-opacity=\"" + num(c.a) + "\"" : "");
+                   (c.a < 1 ? std::string(" ") + role + "-opacity=\"" + num(c.a) + "\"" : "");
         }
-        std::string id = "g" + std::to_string(++gradients_);
+        std::string id = std::string("g") + std::to_string(++gradients_);
         bool linear = j.value("gradient", "") == "linear";
         if (linear) {
             Vec2 a = vec(j["from"]), b = vec(j["to"]);
@@ -68,7 +69,7 @@ class SvgWriter {
         for (const Json& stop : j["stops"]) {
             Color c = colorOf(stop[1]);
             defs_ << "<stop offset=\"" << num(stop[0].get<float>()) << "\" stop-color=\"" << hex(c) << "\""
-                  << (c.a < 1 ? " stop-opacity=\"" + num(c.a) + "\"" : "") << "/>";
+                  << (c.a < 1 ? std::string(" stop-opacity=\"") + num(c.a) + "\"" : "") << "/>";
         }
         defs_ << (linear ? "</linearGradient>" : "</radialGradient>") << "\n";
         return std::string(role) + "=\"url(#" + id + ")\"";
@@ -77,13 +78,15 @@ class SvgWriter {
     std::string outline(const Json& shape) {
         if (!shape.contains("outline")) return "";
         const Json& o = shape["outline"];
-        return " " + paint(o["color"], "stroke") + " stroke-width=\"" + num(o.value("width", 0.0f)) +
-               "\" stroke-linejoin=\"round\"";
+        return std::string(" ") + paint(o["color"], "stroke") + " stroke-width=\"" +
+               num(o.value("width", 0.0f)) + "\" stroke-linejoin=\"round\"";
     }
 
     static std::string rotation(const Json& shape, Vec2 c) {
         float deg = shape.value("rotation", 0.0f);
-        return deg == 0 ? "" : " transform=\"rotate(" + num(deg) + " " + num(c.x) + " " + num(c.y) + ")\"";
+        return deg == 0
+                   ? ""
+                   : std::string(" transform=\"rotate(") + num(deg) + " " + num(c.x) + " " + num(c.y) + ")\"";
     }
 
     void shape(const Json& s) {

@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/render/app_icon.h"
 #include "platform/render/renderer.h"
+#include "platform/render/window_manager.h"
 #include "platform/services/device.h"
 #include "platform/services/haptics.h"
 
@@ -30,6 +31,15 @@ double pacedFrameSeconds(bool hidden) {
     double seconds = 1.0 / std::clamp(fps > 0 ? fps : 60, 10, 1000);
     return hidden ? std::max(seconds, kHiddenFrameSeconds) : seconds;
 }
+
+}  // namespace
+
+PlayArea playAreaFor(int drawableWidth, int drawableHeight) {
+    int w = std::min(drawableWidth, static_cast<int>(std::lround(drawableHeight * kWidestAspect)));
+    return {(drawableWidth - w) / 2, 0, w, drawableHeight};
+}
+
+namespace {
 
 class Window {
   public:
@@ -54,12 +64,14 @@ class Window {
                 std::min({1.0, (usable.h - 40) / static_cast<double>(h), usable.w / static_cast<double>(w)});
             if (fit > 0.2) w = static_cast<int>(w * fit), h = static_cast<int>(h * fit);
         }
+        w = std::max(w, kMinimumWindowWidth), h = std::max(h, kMinimumWindowHeight);
         window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                    h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             error_ = std::string("cannot open: ") + SDL_GetError();
             return;
         }
+        SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
@@ -133,8 +145,9 @@ class Window {
         if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;
         // A portrait game in a wide window (full screen on a monitor) keeps a
         // portrait play area in the middle, with bars at its sides.
-        int gw = std::min(pw, static_cast<int>(std::lround(ph * kWidestAspect)));
-        game_ = {(pw - gw) / 2, 0, gw, ph};
+        PlayArea area = playAreaFor(pw, ph);
+        int gw = area.width;
+        game_ = {area.x, area.y, area.width, area.height};
         if (gw != engine_.screen.width || ph != engine_.screen.height)
             log::debug("window: " + std::to_string(ww) + "x" + std::to_string(wh) + " points, drawing at " +
                        std::to_string(pw) + "x" + std::to_string(ph) +
@@ -235,6 +248,7 @@ class Window {
                 hidden_ = false;
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+                keepMinimumSize();
                 refreshScreen();
                 break;
             default:
@@ -251,8 +265,35 @@ class Window {
     }
 
     void toggleFullscreen() {
-        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (windowManagerGrantsFullscreen(SDL_GetCurrentVideoDriver())) {
+            bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            return;
+        }
+        // Nobody will grant full screen: cover the display with a bare window instead.
+        if (!coveringDisplay_) {
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            SDL_Rect display;
+            if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) != 0) return;
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        } else {
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
+        coveringDisplay_ = !coveringDisplay_;
+    }
+
+    // The minimum size is only a hint to the window manager; without one, a window
+    // dragged smaller is put back here.
+    void keepMinimumSize() {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (w >= kMinimumWindowWidth && h >= kMinimumWindowHeight) return;
+        SDL_SetWindowSize(window_, std::max(w, kMinimumWindowWidth), std::max(h, kMinimumWindowHeight));
     }
 
     Engine& engine_;
@@ -261,7 +302,9 @@ class Window {
     std::unique_ptr<SdlRenderBackend> backend_;
     DrawList list_;
     Vec2 pixelsPerPoint_{1, 1};
-    SDL_Rect game_{0, 0, 0, 0};  // the play area, in drawable pixels
+    SDL_Rect game_{0, 0, 0, 0};      // the play area, in drawable pixels
+    SDL_Rect windowed_{0, 0, 0, 0};  // where the window was before it covered the display
+    bool coveringDisplay_ = false;
     Vec2 lastPointer_;
     bool pointerHeld_ = false;
     std::string error_;

@@ -15,6 +15,17 @@ struct WindowOptions {
     std::string title = "Inkguard";
 };
 
+// The window cannot be made smaller than this (points): the interface is laid out for it.
+inline constexpr int kMinimumWindowWidth = 360;
+inline constexpr int kMinimumWindowHeight = 640;
+
+// Where the game draws inside a window's drawable area (pixels, origin top left): all
+// of it, except that a window wider than 3:4 keeps a portrait play area in the middle.
+struct PlayArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+PlayArea playAreaFor(int drawableWidth, int drawableHeight);
+
 // Runs the engine's current scene until the window is closed; returns the exit code.
 int runWindow(Engine& engine, const WindowOptions& options);
 
