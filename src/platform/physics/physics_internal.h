@@ -14,6 +14,15 @@
 
 namespace ink {
 
+// The world of the scene a component's object lives in.
+inline PhysicsWorldImpl& worldOf(Component& c) {
+    return c.gameObject()->scene()->system<PhysicsWorld>().impl();
+}
+
+inline Collider2D* colliderOf(b2Fixture* f) {
+    return reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
+}
+
 inline b2Vec2 toB2(Vec2 v) {
     return {v.x, v.y};
 }
