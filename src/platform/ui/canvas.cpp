@@ -1,10 +1,11 @@
 #include "platform/ui/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/core/project_settings.h"
 #include "platform/ui/button.h"
-#include "platform/ui/event_system.h"
 #include "platform/ui/scroll_view.h"
 
 namespace ink {
@@ -184,12 +185,41 @@ void Canvas::draw(DrawList& out, const RenderView& view) {
 
 void Canvas::onEnable() {
     Drawable::onEnable();
-    if (Scene* s = gameObject()->scene()) s->system<EventSystem>().addCanvas(this);
+    if (Scene* s = gameObject()->scene()) CanvasList::of(*s).add(this);
 }
 
 void Canvas::describe(ComponentFields& f) {
     f.field("sortingLayer", &Drawable::sortingLayer);
     f.field("sortingOrder", &Drawable::orderInLayer);
+}
+
+void CanvasList::add(Canvas* canvas) {
+    for (auto& c : canvases_)
+        if (c == canvas) return;
+    canvases_.emplace_back(canvas);
+    if (canvases_.size() == 1 && onFirstCanvas) onFirstCanvas(scene_);
+}
+
+std::vector<Canvas*> CanvasList::live() const {
+    std::vector<Canvas*> live;
+    for (auto& c : canvases_)
+        if (c && c->isLive()) live.push_back(c.get());
+    // The renderer's order: sorting layer, order in it, then place in the hierarchy.
+    auto key = [](Canvas* c) {
+        auto& settings = ProjectSettings::instance();
+        int layer = settings.sortingLayer(c->sortingLayer);
+        std::vector<int> k{layer >= 0 ? layer : std::max(0, settings.sortingLayer("Default")),
+                           c->sortingOrder()};
+        std::vector<int> path;
+        for (const GameObject* o = c->gameObject(); o; o = o->parent()) path.push_back(o->siblingIndex());
+        k.insert(k.end(), path.rbegin(), path.rend());
+        return k;
+    };
+    std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
+    for (Canvas* c : live) keyed.emplace_back(key(c), c);
+    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) live[i] = keyed[i].second;
+    return live;
 }
 
 }  // namespace ink

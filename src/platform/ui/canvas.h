@@ -5,8 +5,10 @@
 // other module's interface graphics).
 #pragma once
 
+#include <functional>
 #include <vector>
 
+#include "platform/core/scene.h"
 #include "platform/render/draw_list.h"
 #include "platform/ui/rect_transform.h"
 
@@ -89,6 +91,28 @@ class UiVisitor {
     virtual void visit(const UiNode& node) = 0;
     virtual void beginClip(const UiRect& /*canvasClip*/) {}
     virtual void endClip() {}
+};
+
+class Canvas;
+
+// The scene's canvases, listed as they are enabled. The event system reads them
+// from here, so the canvas never needs to know about it.
+class CanvasList : public SceneSystem {
+  public:
+    explicit CanvasList(Scene& scene) : scene_(scene) {}
+    static CanvasList& of(Scene& scene) { return scene.system<CanvasList>(); }
+
+    // Told of each scene that gets its first canvas: the event system starts there
+    // (set where the interface's components are registered).
+    static inline std::function<void(Scene&)> onFirstCanvas;
+
+    void add(Canvas* canvas);
+    // Live canvases, bottom-most first: the renderer's order.
+    std::vector<Canvas*> live() const;
+
+  private:
+    Scene& scene_;
+    std::vector<Ref<Canvas>> canvases_;
 };
 
 class Canvas : public Drawable {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
-#include "platform/core/project_settings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/scroll_view.h"
 
@@ -58,37 +57,9 @@ class HitVisitor : public UiVisitor {
 
 }  // namespace
 
-void EventSystem::addCanvas(Canvas* canvas) {
-    for (auto& c : canvases_)
-        if (c == canvas) return;
-    canvases_.emplace_back(canvas);
-}
-
-std::vector<Canvas*> EventSystem::canvases() const {
-    std::vector<Canvas*> live;
-    for (auto& c : canvases_)
-        if (c && c->isLive()) live.push_back(c.get());
-    // The renderer's order: sorting layer, order in it, then place in the hierarchy.
-    auto key = [](Canvas* c) {
-        auto& settings = ProjectSettings::instance();
-        int layer = settings.sortingLayer(c->sortingLayer);
-        std::vector<int> k{layer >= 0 ? layer : std::max(0, settings.sortingLayer("Default")),
-                           c->sortingOrder()};
-        std::vector<int> path;
-        for (const GameObject* o = c->gameObject(); o; o = o->parent()) path.push_back(o->siblingIndex());
-        k.insert(k.end(), path.rbegin(), path.rend());
-        return k;
-    };
-    std::vector<std::pair<std::vector<int>, Canvas*>> keyed;
-    for (Canvas* c : live) keyed.emplace_back(key(c), c);
-    std::stable_sort(keyed.begin(), keyed.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < keyed.size(); ++i) live[i] = keyed[i].second;
-    return live;
-}
-
 UiHit EventSystem::raycast(Vec2 screenPx) const {
     Vec2 screen = Canvas::currentScreenSize();
-    auto list = canvases();
+    auto list = CanvasList::of(scene_).live();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         Vec2 pos = screenPx / (*it)->scaleFactor(screen);
         HitVisitor v(pos);

@@ -47,10 +47,6 @@ class EventSystem : public SceneSystem {
     // Pixels the finger must travel before a press becomes a drag.
     float dragThresholdPx() const;
 
-    void addCanvas(Canvas* canvas);
-    // Live canvases, bottom-most first.
-    std::vector<Canvas*> canvases() const;
-
   private:
     void press(Vec2 screenPx);
     void move(Vec2 screenPx);
@@ -60,7 +56,6 @@ class EventSystem : public SceneSystem {
     Vec2 toPressCanvas(Vec2 screenPx) const;
 
     Scene& scene_;
-    std::vector<Ref<Canvas>> canvases_;
     Ref<GameObject> selected_;
     Ref<Selectable> pressed_;
     Ref<GameObject> pressHit_;

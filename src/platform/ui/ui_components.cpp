@@ -2,6 +2,7 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/list_view.h"
@@ -24,6 +25,8 @@ void registerUiComponents() {
     r.add<InputField>("InputField");
     r.add<ScrollRect>("ScrollRect");
     r.add<ListView>("ListView");
+    // Touches reach the interface of every scene that has a canvas.
+    CanvasList::onFirstCanvas = [](Scene& scene) { EventSystem::of(scene); };
 }
 
 }  // namespace ink
