@@ -14,8 +14,9 @@ void Datacontroller::ShowInter() {
     if (save.removeAds) return;
     bool tutorialsOpen = !save.tut1 || !save.tut2 || !save.tut3;
     if (save.currentLevel >= 0 && save.currentLevel <= 2 && tutorialsOpen) return;
-    DataParam::lastShowInter = DataParam::Clock::now();
-    double waited = std::chrono::duration<double>(DataParam::lastShowInter - DataParam::beginShowInter).count();
+    DataParam::lastShowInter = DataParam::pacingNow();
+    double waited =
+        std::chrono::duration<double>(DataParam::lastShowInter - DataParam::beginShowInter).count();
     if (waited <= DataParam::timeDelayShowAds) return;
     if (AdsController* ads = AdsController::instance) ads->ShowInter();
     EventController::AF_INTERS_AD_ELIGIBLE();

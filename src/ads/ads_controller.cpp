@@ -72,7 +72,8 @@ void AdsController::start() {
     if (_dataController || instance != this) return;
     _dataController = Datacontroller::instance;
     soundController = MusicController::instance;
-    for (auto [key, field] : kTextSettings) Settings::apply(std::string("AdsController.") + key, this->*field);
+    for (auto [key, field] : kTextSettings)
+        Settings::apply(std::string("AdsController.") + key, this->*field);
     appIdTemp = appId;
     bannerId = bannerIdAndroid;
     interId = interIdAndroid;
@@ -113,7 +114,8 @@ void AdsController::OnInitialized() {
         EventController::SUM_INTER_ALL_GAME();
         ++DataParam::countShowInter;
         EventController::AB_INTER(DataParam::countShowInter);
-        if (DataParam::countShowInter % 5 == 0) EventController::SHOW_INTER_QUORVALE(DataParam::countShowInter);
+        if (DataParam::countShowInter % 5 == 0)
+            EventController::SHOW_INTER_QUORVALE(DataParam::countShowInter);
         MuteAll();
         setTimeScale(0);
         log::error("=== displayed inter");
@@ -196,7 +198,8 @@ void AdsController::RequestVideo() {
 void AdsController::InitializeMRecAds() {
     AdMediationKit& k = kit();
     k.on(AdEvent::MRecLoaded, [](const std::string&) { log::error("=============== native load sucess"); });
-    k.on(AdEvent::MRecLoadFailed, [](const std::string&) { log::error("=============== native load false"); });
+    k.on(AdEvent::MRecLoadFailed,
+         [](const std::string&) { log::error("=============== native load false"); });
     k.createMRec(nativeId);
 }
 

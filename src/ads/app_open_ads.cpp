@@ -48,7 +48,8 @@ void AppOpenAdLauncher::onDestroy() {
 }
 
 void AppOpenAdLauncher::start() {
-    for (auto [key, field] : kUnitSettings) Settings::apply(std::string("AppOpenAdLauncher.") + key, this->*field);
+    for (auto [key, field] : kUnitSettings)
+        Settings::apply(std::string("AppOpenAdLauncher.") + key, this->*field);
     AppOpenAdKit::instance().initialize([] { AppOpenAdManager::Instance().LoadAd(); });
 }
 
@@ -108,7 +109,8 @@ void AppOpenAdManager::LoadAOA() {
     }
     kit.load(id, true, [this](std::shared_ptr<AppOpenAd> loaded, const std::string& error) {
         if (!loaded) {
-            log::error("======Failed to load the ad. (reason: " + error + "), tier " + std::to_string(tierIndex));
+            log::error("======Failed to load the ad. (reason: " + error + "), tier " +
+                       std::to_string(tierIndex));
             if (++tierIndex > 3) {
                 tierIndex = 1;
                 return;

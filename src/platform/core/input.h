@@ -56,7 +56,8 @@ class Input {
     int touchCount() const { return touch_ && !pointerHeldByOverlay ? 1 : 0; }
     // Without a touch: the last pointer position, standing still (check touchCount first).
     Touch getTouch(int index) const {
-        return index == 0 && touch_ && !pointerHeldByOverlay ? *touch_ : Touch{0, pointer_, {}, TouchPhase::Stationary};
+        return index == 0 && touch_ && !pointerHeldByOverlay ? *touch_
+                                                             : Touch{0, pointer_, {}, TouchPhase::Stationary};
     }
     bool mouseButton() const { return pointerDown_ && !pointerHeldByOverlay; }
     bool mouseButtonDown() const { return pointerPressed_ && !pointerHeldByOverlay; }  // pressed this frame

@@ -41,10 +41,10 @@ std::vector<std::string> failingAdUnits() {
 
 const char* adEventName(AdEvent event) {
     static const char* const names[] = {
-        "initialized",      "inter loaded",         "inter load failed", "inter displayed",
-        "inter display failed", "inter hidden",     "video loaded",      "video load failed",
-        "video displayed",  "video display failed", "video hidden",      "reward received",
-        "banner loaded",    "banner load failed",   "mrec loaded",       "mrec load failed",
+        "initialized",          "inter loaded",         "inter load failed", "inter displayed",
+        "inter display failed", "inter hidden",         "video loaded",      "video load failed",
+        "video displayed",      "video display failed", "video hidden",      "reward received",
+        "banner loaded",        "banner load failed",   "mrec loaded",       "mrec load failed",
     };
     return names[static_cast<int>(event)];
 }
@@ -131,7 +131,8 @@ class LocalAdMediationKit final : public AdMediationKit {
     void closeShown() override {
         if (!shown_) return;
         std::string unit = shown_->unit;
-        AdEvent hidden = shown_->format == AdFormat::Interstitial ? AdEvent::InterHidden : AdEvent::VideoHidden;
+        AdEvent hidden =
+            shown_->format == AdFormat::Interstitial ? AdEvent::InterHidden : AdEvent::VideoHidden;
         shown_.reset();
         events_.post([this, hidden, unit] { emit(hidden, unit); });
     }
@@ -195,7 +196,8 @@ class LocalAdMediationKit final : public AdMediationKit {
         }
         bool inter = *l.format == AdFormat::Interstitial;
         if (!failure.empty()) {
-            log::info(std::string("ad kit: load of ") + (inter ? "an interstitial" : "a rewarded video") + " failed: " + failure);
+            log::info(std::string("ad kit: load of ") + (inter ? "an interstitial" : "a rewarded video") +
+                      " failed: " + failure);
             emit(inter ? AdEvent::InterLoadFailed : AdEvent::VideoLoadFailed, l.unit);
             return;
         }
@@ -214,7 +216,8 @@ class LocalAdMediationKit final : public AdMediationKit {
         }
         shown_ = ShownAd{format, unit, 0, length, closableAfter};
         rewarded_ = false;
-        events_.post([this, inter, unit] { emit(inter ? AdEvent::InterDisplayed : AdEvent::VideoDisplayed, unit); });
+        events_.post(
+            [this, inter, unit] { emit(inter ? AdEvent::InterDisplayed : AdEvent::VideoDisplayed, unit); });
     }
 
     AdKitBehaviour behaviour_;

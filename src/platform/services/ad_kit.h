@@ -57,8 +57,8 @@ enum class AdFormat { Interstitial, RewardedVideo, AppOpen };
 struct ShownAd {
     AdFormat format = AdFormat::Interstitial;
     std::string unit;
-    double elapsed = 0;      // real seconds on screen
-    double length = 0;       // seconds until it has played out
+    double elapsed = 0;  // real seconds on screen
+    double length = 0;   // seconds until it has played out
     double closableAfter = 0;
     bool closable() const { return elapsed >= closableAfter; }
     double secondsLeft() const { return length > elapsed ? length - elapsed : 0; }

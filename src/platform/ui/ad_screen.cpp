@@ -36,7 +36,8 @@ std::vector<Vec2> roundedRect(PixelRect r, float radius) {
     for (int corner = 0; corner < 4; ++corner)
         for (int i = 0; i <= kSteps; ++i) {
             float a = (corner * 90.0f + 90.0f * i / kSteps) * 3.14159265f / 180.0f;
-            outline.push_back({centres[corner].x + radius * std::cos(a), centres[corner].y - radius * std::sin(a)});
+            outline.push_back(
+                {centres[corner].x + radius * std::cos(a), centres[corner].y - radius * std::sin(a)});
         }
     return outline;
 }
@@ -61,7 +62,8 @@ void fillCircle(DrawList& out, Vec2 centre, float radius, Color color) {
     fill(out, outline, color);
 }
 
-void label(DrawList& out, const std::string& text, PixelRect box, float size, Color color, bool bold = false) {
+void label(DrawList& out, const std::string& text, PixelRect box, float size, Color color,
+           bool bold = false) {
     TextStyle style;
     style.sizePx = size;
     style.color = color;
@@ -69,31 +71,32 @@ void label(DrawList& out, const std::string& text, PixelRect box, float size, Co
     out.text(text, box, style);
 }
 
-// A friendly inkling saved by a line of ink: the game's promise in one picture.
+// A friendly inkling under a roof of ink, a spiked rock bouncing off it: the game's
+// promise in one picture.
 void drawPromise(DrawList& out, Vec2 centre, float u) {
     std::vector<StrokePoint> line;
-    for (int i = 0; i <= 16; ++i) {
-        float t = i / 16.0f;
-        line.push_back({{centre.x - 150 * u + 300 * u * t, centre.y + 40 * u - 30 * u * std::sin(t * 3.14159f)},
-                        (9 - 3 * t) * u,
-                        kInk});
+    for (int i = 0; i <= 20; ++i) {
+        float t = i / 20.0f;
+        line.push_back(
+            {{centre.x - 130 * u + 260 * u * t, centre.y - 20 * u - 70 * u * std::sin(t * 3.14159f)},
+             (10 - 4 * t) * u,
+             kInk});
     }
     SmoothMesh ink;
     strokePolyline(ink, line, {});
     drawSmoothMesh(out, ink, Affine{});
-    Vec2 body{centre.x, centre.y - 10 * u};
-    fillCircle(out, body, 42 * u, {0.62f, 0.88f, 0.76f, 1});
-    fillCircle(out, {body.x - 14 * u, body.y - 8 * u}, 10 * u, {1, 1, 1, 1});
-    fillCircle(out, {body.x + 14 * u, body.y - 8 * u}, 10 * u, {1, 1, 1, 1});
-    fillCircle(out, {body.x - 12 * u, body.y - 7 * u}, 5 * u, kInk);
-    fillCircle(out, {body.x + 16 * u, body.y - 7 * u}, 5 * u, kInk);
-    fillCircle(out, {body.x, body.y + 14 * u}, 5 * u, {0.85f, 0.42f, 0.38f, 1});
-    // The hazard it is kept from.
-    Vec2 rock{centre.x + 60 * u, centre.y - 150 * u};
+    Vec2 body{centre.x, centre.y + 40 * u};
+    fillCircle(out, body, 44 * u, {0.62f, 0.88f, 0.76f, 1});
+    fillCircle(out, {body.x - 15 * u, body.y - 8 * u}, 11 * u, {1, 1, 1, 1});
+    fillCircle(out, {body.x + 15 * u, body.y - 8 * u}, 11 * u, {1, 1, 1, 1});
+    fillCircle(out, {body.x - 13 * u, body.y - 7 * u}, 5.5f * u, kInk);
+    fillCircle(out, {body.x + 17 * u, body.y - 7 * u}, 5.5f * u, kInk);
+    fillCircle(out, {body.x, body.y + 16 * u}, 5 * u, {0.85f, 0.42f, 0.38f, 1});
+    Vec2 rock{centre.x + 70 * u, centre.y - 150 * u};
     std::vector<Vec2> spikes;
     for (int i = 0; i < 16; ++i) {
         float a = 2 * 3.14159265f * i / 16;
-        float r = (i % 2 ? 22.0f : 34.0f) * u;
+        float r = (i % 2 ? 20.0f : 32.0f) * u;
         spikes.push_back({rock.x + r * std::cos(a), rock.y + r * std::sin(a)});
     }
     fill(out, spikes, {0.86f, 0.27f, 0.2f, 1});
@@ -187,8 +190,11 @@ void AdScreen::drawFullScreen(DrawList& out, const ShownAd& ad, int width, int h
     fillRect(out, {18 * u, 24 * u, 44 * u, 26 * u}, 6 * u, {1, 1, 1, 0.18f});
     label(out, "Ad", {18 * u, 24 * u, 44 * u, 26 * u}, 15 * u, kMuted, true);
     if (ad.format == AdFormat::RewardedVideo) {
-        std::string note = ad.secondsLeft() > 0 ? "Reward in " + std::to_string(int(std::ceil(ad.secondsLeft()))) + " s"
-                                                : "Reward earned";
+        std::string note = ad.secondsLeft() <= 0 ? "Reward earned"
+                           : ad.closable()
+                               ? "Reward in " + std::to_string(int(std::ceil(ad.secondsLeft()))) +
+                                     " s \u00b7 closing now forfeits it"
+                               : "Reward in " + std::to_string(int(std::ceil(ad.secondsLeft()))) + " s";
         label(out, note, {0, card.y + card.h + 24 * u, w, 36 * u}, 22 * u, kMuted, true);
     }
     PixelRect close = closeButtonRect(width, height);
@@ -207,18 +213,18 @@ void AdScreen::drawBanner(DrawList& out, int width, int height) {
     const BannerState& banner = AdMediationKit::instance().banner();
     if (!banner.visible) return;
     float u = unitOf(width, height);
-    float stripH = 54 * u;
+    float stripH = 40 * u;
     float w = static_cast<float>(width);
     PixelRect strip{0, height - stripH, w, stripH};
     fillRect(out, strip, 0, {banner.red, banner.green, banner.blue, banner.alpha});
-    PixelRect inner{w / 2 - 200 * u, strip.y + 6 * u, 400 * u, stripH - 12 * u};
+    PixelRect inner{w / 2 - 180 * u, strip.y + 5 * u, 360 * u, stripH - 10 * u};
     fillRect(out, inner, 10 * u, kCard);
-    fillCircle(out, {inner.x + 24 * u, inner.y + inner.h / 2}, 13 * u, {0.62f, 0.88f, 0.76f, 1});
-    label(out, "Inkguard \u2013 new puzzles every week", {inner.x + 44 * u, inner.y, inner.w - 90 * u, inner.h},
-          17 * u, kInk, true);
-    fillRect(out, {inner.x + inner.w - 40 * u, inner.y + inner.h / 2 - 10 * u, 32 * u, 20 * u}, 5 * u,
+    fillCircle(out, {inner.x + 20 * u, inner.y + inner.h / 2}, 10 * u, {0.62f, 0.88f, 0.76f, 1});
+    label(out, "Inkguard \u00b7 new puzzles weekly", {inner.x + 36 * u, inner.y, inner.w - 80 * u, inner.h},
+          15 * u, kInk, true);
+    fillRect(out, {inner.x + inner.w - 38 * u, inner.y + inner.h / 2 - 9 * u, 30 * u, 18 * u}, 5 * u,
              {0, 0, 0, 0.12f});
-    label(out, "Ad", {inner.x + inner.w - 40 * u, inner.y + inner.h / 2 - 10 * u, 32 * u, 20 * u}, 12 * u,
+    label(out, "Ad", {inner.x + inner.w - 38 * u, inner.y + inner.h / 2 - 9 * u, 30 * u, 18 * u}, 11 * u,
           {0.3f, 0.3f, 0.35f, 1}, true);
 }
 

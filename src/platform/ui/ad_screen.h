@@ -13,7 +13,10 @@ struct ShownAd;
 
 class AdScreen : public Drawable {
   public:
-    AdScreen() { sortingLayer = "UI"; orderInLayer = 1 << 20; }
+    AdScreen() {
+        sortingLayer = "UI";
+        orderInLayer = 1 << 20;
+    }
 
     bool screenSpace() const override { return true; }
     void awake() override;
