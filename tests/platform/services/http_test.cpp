@@ -347,7 +347,8 @@ TEST(HttpsTest, ServerCertificateIsVerified) {
     EXPECT_FALSE(unknown->response().ok());
     EXPECT_NE(unknown->response().error.find("certificate not trusted"), std::string::npos)
         << unknown->response().error;
-    EXPECT_EQ(downgrade->response().error, "redirect from https to plain http refused");
+    EXPECT_NE(downgrade->response().error.find("to http://127.0.0.1:1 refused"), std::string::npos)
+        << downgrade->response().error;
 }
 
 }  // namespace
