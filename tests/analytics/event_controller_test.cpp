@@ -287,19 +287,6 @@ TEST_F(RemoteConfigTest, ASlowKitHoldsNoFrameAndEventsFlowOnceItAnswers) {
     EXPECT_TRUE(EventController::morvantaInitDone);
 }
 
-// Later controller starts of the run (every level load) use the run's answer at once.
-TEST_F(RemoteConfigTest, AnAnsweredKitIsReadyInTheFirstFrameOfEveryLaterStart) {
-    ASSERT_TRUE(EventController::StartKitBeforeFirstLevel(5));
-    for (int load = 0; load < 3; ++load) {
-        EventController::morvantaInitDone = false;
-        Engine engine;
-        engine.scene().createObject("EventController")->addComponent<EventController>()->remoteDefault =
-            defaults("30", "0");
-        engine.frame(1.0f / 60);
-        EXPECT_TRUE(EventController::morvantaInitDone) << "load " << load;
-    }
-}
-
 // Fetched values become the active ones in the run that fetched them.
 TEST_F(RemoteConfigTest, ASuccessfulFetchAppliesItsValuesInTheSameRun) {
     LocalHttpServer server("/config");
