@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "analytics/event_controller.h"
-#include "platform/core/log.h"
 #include "build_paths.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
@@ -17,6 +16,7 @@
 #include "level/level_controller.h"
 #include "platform/animation/skeleton_animation.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/services/analytics_kit.h"
 #include "platform/services/data_folder.h"
 #include "platform/services/device.h"
