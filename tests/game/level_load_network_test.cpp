@@ -2,6 +2,8 @@
 // list are fetched from servers that trickle, stall or answer garbage.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "analytics/event_controller.h"
 #include "game/gameplay_fixture.h"
 #include "support/process_stats.h"
@@ -47,6 +49,9 @@ TEST_F(LevelLoadNetworkTest, HostileServersNeitherDelayThePlayableFrameNorPileUp
         ScriptedHttpServer server(c.script, c.stalls);
         Settings::set(EventController::kRemoteConfigUrlSetting, server.url("/config?key=1"));
         EXPECT_EQ(framesToPlay(1), quietFrames);
+        // The stalling exchange is under way before the next loads ask again.
+        for (int i = 0; i < 1000 && c.stalls && server.connections == 0; ++i)
+            std::this_thread::sleep_for(5ms);
         const int threadsAfterFirstLoad = process_stats::threads();
         for (int load = 0; load < 20; ++load) EXPECT_EQ(framesToPlay(load % 2), quietFrames) << load;
         EXPECT_LE(process_stats::threads(), threadsAfterFirstLoad + 1) << "a thread per level load";

@@ -1,7 +1,9 @@
 // A TCP server on a free local port that answers every connection with the same
 // script of raw bytes, each piece after its own pause: for answers no real HTTP
 // server would give (garbage, headers or bodies trickled a byte at a time, a
-// redirect anywhere). Pauses are cut short when the server stops.
+// redirect anywhere). Connections are answered one after the other on the server's
+// one thread, so it adds no threads of its own as clients come and go. Pauses are
+// cut short when the server stops.
 #pragma once
 
 #include <arpa/inet.h>
@@ -43,7 +45,6 @@ class ScriptedHttpServer {
     ~ScriptedHttpServer() {
         stop_ = true;
         acceptor_.join();
-        for (auto& t : connections_) t.join();
         close(listen_);
     }
     ScriptedHttpServer(const ScriptedHttpServer&) = delete;
@@ -63,7 +64,7 @@ class ScriptedHttpServer {
             int fd = accept(listen_, nullptr, nullptr);
             if (fd < 0) continue;
             ++connections;
-            connections_.emplace_back([this, fd] { answer(fd); });
+            answer(fd);
         }
     }
     bool pause(std::chrono::milliseconds d) {
@@ -106,7 +107,6 @@ class ScriptedHttpServer {
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread acceptor_;
-    std::vector<std::thread> connections_;
 };
 
 }  // namespace ink
