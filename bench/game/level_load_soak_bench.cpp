@@ -73,8 +73,8 @@ struct Figures {
     long mappedKb = process_stats::mappedKb();
     long residentKb = process_stats::residentKb();
     void print(const char* when, long attempts) const {
-        std::printf("%-6s %6ld attempts: %3d threads, %5d mapped areas, %8ld kB mapped, %7ld kB resident\n", when,
-                    attempts, threads, areas, mappedKb, residentKb);
+        std::printf("%-6s %6ld attempts: %3d threads, %5d mapped areas, %8ld kB mapped, %7ld kB resident\n",
+                    when, attempts, threads, areas, mappedKb, residentKb);
     }
 };
 
