@@ -54,7 +54,8 @@ TEST_F(LevelLoadNetworkTest, HostileServersNeitherDelayThePlayableFrameNorPileUp
             std::this_thread::sleep_for(5ms);
         const int threadsAfterFirstLoad = process_stats::threads();
         for (int load = 0; load < 20; ++load) EXPECT_EQ(framesToPlay(load % 2), quietFrames) << load;
-        EXPECT_LE(process_stats::threads(), threadsAfterFirstLoad + 1) << "a thread per level load";
+        // The HTTP pool may still grow to its four workers; nothing grows with the loads.
+        EXPECT_LE(process_stats::threads(), threadsAfterFirstLoad + 3) << "a thread per level load";
         if (c.stalls) {
             EXPECT_EQ(server.connections, 1) << "one fetch of the address at a time";
         }
