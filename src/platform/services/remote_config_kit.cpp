@@ -300,7 +300,7 @@ void RemoteConfigKit::finishFetch(KitTask& task, const std::string& url, const H
     if (!response.ok()) {
         why = response.error.empty() ? "HTTP status " + std::to_string(response.status) : response.error;
         lastFailure_ = response.status == 429 ? FetchFailure::Throttled : FetchFailure::Error;
-    } else if (auto values = parseRemoteValues(response.body, "response", &why)) {
+    } else if (auto values = parseRemoteValues(response.body, "response", nullptr)) {
         fetched_ = std::move(*values);
         haveFetched_ = true;
         fetchedUnactivated_ = true;
@@ -311,6 +311,8 @@ void RemoteConfigKit::finishFetch(KitTask& task, const std::string& url, const H
         task.finish(TaskState::Completed);
         return;
     } else {
+        // The reader's reason quotes the answer; what a server sends stays out of the log.
+        why = "the answer is not a flat JSON object of text, numbers and booleans";
         lastFailure_ = FetchFailure::Error;
     }
     lastStatus_ = FetchStatus::Failure;
