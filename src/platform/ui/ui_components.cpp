@@ -1,5 +1,6 @@
 #include "platform/ui/ui_components.h"
 
+#include "platform/ui/ad_screen.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
@@ -25,6 +26,7 @@ void registerUiComponents() {
     r.add<InputField>("InputField");
     r.add<ScrollRect>("ScrollRect");
     r.add<ListView>("ListView");
+    r.add<AdScreen>("AdScreen");
     // Touches reach the interface of every scene that has a canvas.
     CanvasList::onFirstCanvas = [](Scene& scene) { EventSystem::of(scene); };
 }
