@@ -20,12 +20,23 @@ set(INKGUARD_ICONS ${INKGUARD_DIST_DIR}/icons/icon.svg)
 foreach(size ${INKGUARD_ICON_SIZES})
   list(APPEND INKGUARD_ICONS ${INKGUARD_DIST_DIR}/icons/icon-${size}.png)
 endforeach()
+# A build-time run is not a test: a sanitizer build must not fail it over leaks.
+set(INKGUARD_RUN_AT_BUILD ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
+    $<TARGET_FILE:inkguard> --resources ${CMAKE_SOURCE_DIR}/resources)
 add_custom_command(OUTPUT ${INKGUARD_ICONS}
-  COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
-          $<TARGET_FILE:inkguard> --resources ${CMAKE_SOURCE_DIR}/resources render-icon --out ${INKGUARD_DIST_DIR}/icons
+  COMMAND ${INKGUARD_RUN_AT_BUILD} render-icon --out ${INKGUARD_DIST_DIR}/icons
   DEPENDS inkguard ${CMAKE_SOURCE_DIR}/resources/Art/AppIcon.json
   COMMENT "Drawing the desktop icons")
-add_custom_target(inkguard_icons ALL DEPENDS ${INKGUARD_ICONS})
+# The metainfo's screenshot, for the home page to publish: level 1 won by its solution.
+set(INKGUARD_SCREENSHOT ${INKGUARD_DIST_DIR}/screenshots/level1.png)
+add_custom_command(OUTPUT ${INKGUARD_SCREENSHOT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${INKGUARD_DIST_DIR}/screenshots
+  COMMAND ${INKGUARD_RUN_AT_BUILD} play --level 1 --stroke ${CMAKE_SOURCE_DIR}/resources/solutions/Level1.json
+          --screenshot ${INKGUARD_SCREENSHOT} > ${INKGUARD_DIST_DIR}/screenshots/level1.json
+          2> ${INKGUARD_DIST_DIR}/screenshots/level1.log
+  DEPENDS inkguard ${CMAKE_SOURCE_DIR}/resources/Level/Level1.json ${CMAKE_SOURCE_DIR}/resources/solutions/Level1.json
+  COMMENT "Taking the metainfo screenshot")
+add_custom_target(inkguard_desktop_files ALL DEPENDS ${INKGUARD_ICONS} ${INKGUARD_SCREENSHOT})
 
 install(FILES ${INKGUARD_DIST_DIR}/${INKGUARD_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${INKGUARD_DIST_DIR}/${INKGUARD_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

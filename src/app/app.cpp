@@ -247,6 +247,11 @@ int runApp(int argc, char** argv) {
     }
     setResourceFolder(resources.folder);
     if (!setUpRun(o, chosen != tools.end())) return 2;
+    // A tool that draws a picture needs the font as much as the window does.
+    if (chosen != tools.end()) {
+        const CLI::Option* picture = chosen->first->get_option_no_throw("--screenshot");
+        if (picture && picture->count() > 0 && !checkFonts(resourceFolder())) return 1;
+    }
     int code = chosen != tools.end() ? chosen->second() : -1;
     if (code < 0) code = o.headless || !o.screenshot.empty() ? runHeadless(o) : runWindowed(o);
     shutDownSdl();
