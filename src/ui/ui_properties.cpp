@@ -235,9 +235,9 @@ void UIProperties::SetCanvas() {
     }
     const Vec2 px{static_cast<float>(screen.width), static_cast<float>(screen.height)};
     fittedScreen_ = px;
-    const float aspect = px.x / std::max(px.y, 1.0f);
     // Taller than the table foresees, the table's size would crop the level's sides.
-    size = std::max({size, kLevelFrameHalfSize.x / aspect, kLevelFrameHalfSize.y});
+    if (px.x > 0 && px.y > 0)
+        size = std::max({size, kLevelFrameHalfSize.x * px.y / px.x, kLevelFrameHalfSize.y});
     if (Camera* c = cam.get()) c->orthographicSize = size;
     if (CanvasScaler* s = canvasScaler.get()) s->matchWidthOrHeight = widestMatch(*s, px, match);
 }

@@ -3,7 +3,10 @@
 // level's frame stays in view, from the first frame after the change.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "game/gameplay_fixture.h"
+#include "platform/core/json.h"
 #include "platform/render/camera.h"
 #include "platform/render/window.h"
 #include "platform/ui/button.h"
@@ -91,6 +94,20 @@ TEST_P(ScreenFitTest, AfterALiveResizeNoControlOverlapsAndTheLevelStaysInView) {
             EXPECT_FALSE(overlap(r, all[j].rect)) << all[i].name << " overlaps " << all[j].name;
     }
 
+    // The title fits between the buttons in every language, shrunk at most as far as best fit goes.
+    GameObject* title = engine().scene().find("Canvas")->find("GamePlayPanel/TopBar/Level");
+    ASSERT_NE(title, nullptr);
+    Text* text = title->getComponent<Text>();
+    const float room = title->getComponent<RectTransform>()->rect().size().x;
+    for (const auto& file : std::filesystem::directory_iterator(INKGUARD_RESOURCES_DIR "/Localization")) {
+        auto doc = readJsonFile(file.path().string());
+        ASSERT_TRUE(doc && doc->contains("level xx")) << file.path();
+        std::string label = (*doc)["level xx"].get<std::string>();
+        label.replace(label.find("xx"), 2, "12");
+        text->text = label;
+        EXPECT_LE(text->preferredSize().x / 2, room) << "\"" << label << "\" does not fit the title";
+    }
+
     Camera* camera = Camera::main();
     ASSERT_NE(camera, nullptr);
     Vec2 low = camera->screenToWorldPoint({0, 0}, screen);
@@ -113,6 +130,20 @@ TEST_F(ScreenFollowTest, ResizingBackRestoresTheFirstView) {
     engine().screen = {540, 960, 96};
     ASSERT_TRUE(startLevel(2));
     ASSERT_TRUE(runUntilPlay());
+    // The title fits between the buttons in every language, shrunk at most as far as best fit goes.
+    GameObject* title = engine().scene().find("Canvas")->find("GamePlayPanel/TopBar/Level");
+    ASSERT_NE(title, nullptr);
+    Text* text = title->getComponent<Text>();
+    const float room = title->getComponent<RectTransform>()->rect().size().x;
+    for (const auto& file : std::filesystem::directory_iterator(INKGUARD_RESOURCES_DIR "/Localization")) {
+        auto doc = readJsonFile(file.path().string());
+        ASSERT_TRUE(doc && doc->contains("level xx")) << file.path();
+        std::string label = (*doc)["level xx"].get<std::string>();
+        label.replace(label.find("xx"), 2, "12");
+        text->text = label;
+        EXPECT_LE(text->preferredSize().x / 2, room) << "\"" << label << "\" does not fit the title";
+    }
+
     Camera* camera = Camera::main();
     ASSERT_NE(camera, nullptr);
     const float size = camera->orthographicSize;
