@@ -102,7 +102,8 @@ bool readRefTarget(const Json& j, ReadContext& ctx, std::string& target) {
     if (j.is_null()) return true;
     if (j.is_object() && j.size() == 1 && j.contains("ref") && j["ref"].is_string()) {
         target = j["ref"].get<std::string>();
-        if (target.empty()) target = ".";
+        // push_back, not `= "."`: GCC 12 at -O3 warns -Wrestrict (falsely) inside that assignment.
+        if (target.empty()) target.push_back('.');
         return true;
     }
     ctx.error("expected a reference {\"ref\": \"Path/To/Object\"} or null, found " + jsonTypeName(j));
