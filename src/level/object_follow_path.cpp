@@ -93,7 +93,8 @@ void ObjectFollowPath::followRoute(float dt) {
                 currentPoint = count - 1;
                 log::error("===== bat dau quay ve");
             } else {
-                currentPoint = count - 1;  // a restarted follower rests here instead of reading past the route
+                currentPoint =
+                    count - 1;  // a restarted follower rests here instead of reading past the route
                 canActive = false;
             }
         }

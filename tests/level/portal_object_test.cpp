@@ -177,9 +177,10 @@ TEST_F(PortalTest, ProjectilesLeaveAlongTheExitOrWithTheirLaunchVelocity) {
         Rigidbody2D* body = visitor("BulletArrow(Clone)");
         Component* shot = body->gameObject()->addComponentOfType(*type);
         ReadContext ctx;
-        Json fields = {{"typeMove", c.kind == ProjectileStandIn::TYPEMOVE::PARABOl ? "PARABOl" : "MOVESTRAIGHT"},
-                       {"dir", {-2.02, 2}},
-                       {"speedMove", 4}};
+        Json fields = {
+            {"typeMove", c.kind == ProjectileStandIn::TYPEMOVE::PARABOl ? "PARABOl" : "MOVESTRAIGHT"},
+            {"dir", {-2.02, 2}},
+            {"speedMove", 4}};
         for (auto& [key, value] : fields.items()) ASSERT_TRUE(type->fields.find(key)->read(shot, value, ctx));
         dynamic_cast<ObjectController*>(shot)->rid = body;
         enter(*body);
@@ -232,7 +233,8 @@ TEST_F(PortalTest, ContactsOutsidePlayAreIgnoredOnlyByHandlersThatSaySo) {
     c.gameObject = body->gameObject();
     c.rigidbody = body;
     teleport->onTriggerEnter(c);
-    EXPECT_NEAR(distance(body->position(), {2.5f, 3.25f}), 0, 1e-5f) << "keeps its offset from the teleporter";
+    EXPECT_NEAR(distance(body->position(), {2.5f, 3.25f}), 0, 1e-5f)
+        << "keeps its offset from the teleporter";
     EXPECT_EQ(body->velocity(), (Vec2{1, 2}));
     EXPECT_EQ(body->gameObject()->parent(), nullptr);
 }
