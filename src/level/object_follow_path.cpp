@@ -51,6 +51,7 @@ void ObjectFollowPath::ActiveAllObjectController() {
     // The centre is taken whenever the follower starts, so one started by the stroke
     // circles where the author put it rather than the world origin.
     originPos = gameObject()->position().xy();
+    if (objectController->rid) orbitRadius_ = distance(objectController->rid->position(), originPos);
     objectController->canActive = true;
     objectController->ActiveMe();
     if (objectController->playSound && MusicController::instance) MusicController::instance->SoundSaw();
@@ -66,7 +67,12 @@ void ObjectFollowPath::update() {
     if (!canActive || !objectController || !objectController->rid) return;
     Rigidbody2D& body = *objectController->rid;
     if (typeMove == TYPEMOVE::ROTATE) {
-        body.setVelocity(normalized(perpendicular(originPos - body.position())) * speedMove);
+        const Vec2 out = body.position() - originPos;
+        // Steering along the tangent alone spirals outwards step by step; the radial
+        // term takes back, over one physics step, what the last step drifted.
+        const float drift = orbitRadius_ - length(out);
+        body.setVelocity(normalized(perpendicular(-out)) * speedMove +
+                         normalized(out) * (drift / Time::kFixedDeltaTime));
         return;
     }
     followRoute(Engine::current().time.deltaTime);

@@ -37,6 +37,8 @@ class ObjectFollowPath : public Component {
 
   private:
     void followRoute(float dt);
+
+    float orbitRadius_ = 0;  // distance of the driven body from the centre when the follower started
 };
 
 std::span<const char* const> enumNames(ObjectFollowPath::TYPEMOVE);

@@ -130,6 +130,8 @@ TEST_F(FollowPathTest, RotatingFollowerCirclesItsOwnPositionClockwise) {
         // Right of the centre, clockwise is straight down.
         EXPECT_NEAR(body->velocity().x, 0, 1e-4f);
         EXPECT_NEAR(body->velocity().y, -2, 1e-4f);
+        for (int i = 0; i < 500; ++i) engine.frame(Time::kFixedDeltaTime);  // more than three turns
+        EXPECT_NEAR(distance(body->position(), {2, 1}), 1, 0.01f) << "it circles rather than spirals out";
         path->gameObject()->setActive(false);
         body->gameObject()->setActive(false);
     }
