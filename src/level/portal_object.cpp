@@ -19,20 +19,21 @@ struct Projectile {
 };
 
 bool projectileOf(GameObject& o, Projectile& out) {
-    for (auto& c : o.components()) {
-        if (!c->type() || c->type()->name != "BulletObj") continue;
-        const FieldList<Component>& fields = c->type()->fields;
-        auto read = [&](const char* name) {
-            const FieldInfo* f = fields.find(name);
-            return f ? f->write(c.get(), WriteContext{}) : Json();
-        };
-        out.object = dynamic_cast<ObjectController*>(c.get());
-        Json kind = read("typeMove"), dir = read("dir"), speed = read("speedMove");
-        out.arc = kind.is_string() ? kind.get<std::string>() == "PARABOl" : kind == Json(1);
-        if (dir.is_array() && dir.size() >= 2) out.dir = {dir[0].get<float>(), dir[1].get<float>()};
-        if (speed.is_number()) out.speedMove = speed.get<float>();
-        return out.object != nullptr;
-    }
+    for (GameObject* at = &o; at; at = at->parent())
+        for (auto& c : at->components()) {
+            if (!c->type() || c->type()->name != "BulletObj") continue;
+            const FieldList<Component>& fields = c->type()->fields;
+            auto read = [&](const char* name) {
+                const FieldInfo* f = fields.find(name);
+                return f ? f->write(c.get(), WriteContext{}) : Json();
+            };
+            out.object = dynamic_cast<ObjectController*>(c.get());
+            Json kind = read("typeMove"), dir = read("dir"), speed = read("speedMove");
+            out.arc = kind.is_string() ? kind.get<std::string>() == "PARABOl" : kind == Json(1);
+            if (dir.is_array() && dir.size() >= 2) out.dir = {dir[0].get<float>(), dir[1].get<float>()};
+            if (speed.is_number()) out.speedMove = speed.get<float>();
+            return out.object != nullptr;
+        }
     return false;
 }
 
@@ -103,9 +104,9 @@ void PortalObject::carry(const Collision2D& c) {
     }
 
     if (ident::nameHas(other.name, ident::kRock) || ident::nameHas(other.name, ident::kCouple)) {
-        auto* oc = other.getComponent<ObjectController>();
+        auto* oc = other.getComponentInParent<ObjectController>();
         if (!oc || !oc->rid || carriedThisStep(oc->rid.get())) return;
-        placeAt(other, oc->rid.get(), e);
+        placeAt(*oc->gameObject(), oc->rid.get(), e);
         playPortalSound();
         launch(*oc->rid, exit, massWhenActive, gravityWhenActive);
         lastCarried_ = oc->rid.get();
@@ -116,17 +117,18 @@ void PortalObject::carry(const Collision2D& c) {
     if (ident::nameHas(other.name, ident::kBullet)) {
         Projectile shot;
         if (!projectileOf(other, shot)) return;
+        GameObject& projectile = *shot.object->gameObject();
         Rigidbody2D* body = shot.object->rid ? shot.object->rid.get() : c.rigidbody;
-        placeAt(other, body, e);
+        placeAt(projectile, body, e);
         playPortalSound();
         if (!body) return;
         if (shot.arc) {
             // An arc keeps the velocity it was launched with, whatever way the exit faces.
             body->setVelocity(shot.dir);
         } else {
-            other.setEulerAngles(exit.eulerAngles());
-            if (body->gameObject() == &other) body->setRotation(exit.eulerAngles().z);
-            body->setVelocity(other.up() * shot.speedMove);
+            projectile.setEulerAngles(exit.eulerAngles());
+            if (body->gameObject() == &projectile) body->setRotation(exit.eulerAngles().z);
+            body->setVelocity(projectile.up() * shot.speedMove);
         }
     }
 }
