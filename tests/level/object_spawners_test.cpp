@@ -7,6 +7,8 @@
 #include "level/object_controller.h"
 #include "level/object_spawners.h"
 #include "platform/core/engine.h"
+#include "platform/core/resources.h"
+#include "platform/core/scene.h"
 
 namespace ink {
 namespace {
@@ -102,6 +104,29 @@ TEST_F(SpawnerTest, ShooterFiresOnEveryEventOnceArmed) {
     shooter->myLink = nullptr;
     shooter->EventFunc("Shoot");
     EXPECT_EQ(CountedCopy::copies, 2) << "no template, no copy";
+}
+
+TEST_F(SpawnerTest, ShippedDropperLetsGoOnePelletPerEventOfItsShootAnimation) {
+    const LoadResult& r = engine.resources.loadTemplate("Objects/Dropper");
+    for (auto& e : r.errors) ADD_FAILURE() << e;
+    ASSERT_TRUE(r.root);
+    GameObject* o = instantiate(*r.root, engine.scene(), Vec3{0, 2}, Vec3{});
+    auto* dropper = o ? o->getComponent<PlayAnimObj>() : nullptr;
+    ASSERT_TRUE(dropper);
+    dropper->OnStart();
+    for (int i = 0; i < 60; ++i) engine.frame(Time::kFixedDeltaTime);
+    EXPECT_FALSE(dropper->bulllet) << "idle lets nothing go";
+    dropper->ActiveMe();
+    dropper->ActiveMe();  // a second activation does not restart the animation
+    std::vector<Vec2> drops;
+    for (int i = 0; i < 150; ++i) {
+        ObjectController* before = dropper->bulllet.get();
+        engine.frame(Time::kFixedDeltaTime);
+        if (dropper->bulllet && dropper->bulllet.get() != before)
+            drops.push_back(dropper->bulllet->gameObject()->position().xy());
+    }
+    ASSERT_EQ(drops.size(), 3u);
+    for (Vec2 at : drops) EXPECT_NEAR(distance(at, {0, 1.3f}), 0, 1e-4f) << "from the spawn point";
 }
 
 }  // namespace
