@@ -87,6 +87,21 @@ const std::vector<LazyLine>& lazyLines() {
     return lines;
 }
 
+// The top of the lowest solid surface at x, or the bottom of the view where there is none:
+// a wall is drawn standing on the floor, not from below it.
+float floorAt(float x, const View& v) {
+    auto solidAt = [x](float y) {
+        for (Collider2D* c : Physics2D::overlapPointAll({x, y}))
+            if (!c->isTrigger() && c->gameObject()->name != "MousePointer") return true;
+        return false;
+    };
+    float y = v.lo.y + 0.05f;
+    while (y < v.hi.y && !solidAt(y)) y += 0.05f;
+    if (y >= v.hi.y) return v.lo.y + 0.1f;
+    while (y < v.hi.y && solidAt(y)) y += 0.05f;
+    return y;
+}
+
 std::vector<RecordedStroke> lazyStroke(const LazyLine& line) {
     const View v = visibleWorld();
     const Vec2 size = v.hi - v.lo;
@@ -97,8 +112,8 @@ std::vector<RecordedStroke> lazyStroke(const LazyLine& line) {
         b = {v.hi.x - 0.25f, y};
     } else {
         const float x = v.lo.x + size.x * line.at;
-        a = {x, v.lo.y + 0.25f};
-        b = {x, v.lo.y + size.y * 0.55f};
+        a = {x, floorAt(x, v) + 0.15f};
+        b = {x, std::max(v.lo.y + size.y * 0.55f, a.y + 2.5f)};
     }
     RecordedStroke s;
     const int steps = std::max(2, int(distance(a, b) / 0.25f));
@@ -132,15 +147,22 @@ Check playOnce(int level, const std::string& what, PlayOptions o, bool expectWin
 Check playLazyLines(int level) {
     Check c;
     std::vector<std::string> winners;
+    int refused = 0;
     for (const LazyLine& line : lazyLines()) {
         PlayOptions o;
         o.level = level;
         o.strokesAtPlay = [line] { return lazyStroke(line); };
         PlayOutcome outcome;
         std::string error;
-        if (playLevel(o, outcome, error) != 0) {
+        const int code = playLevel(o, outcome, error);
+        if (code == 2) {
             c.line = "level " + std::to_string(level) + ", lazy line " + line.name + ": FAILED: " + error;
             return c;
+        }
+        // A line the level does not take (begun where no stroke may start) wins nothing.
+        if (code != 0) {
+            ++refused;
+            continue;
         }
         if (outcome.win) winners.push_back(line.name);
     }
@@ -149,6 +171,7 @@ Check playLazyLines(int level) {
              std::to_string(lazyLines().size()) + " win";
     for (size_t i = 0; i < winners.size(); ++i) c.line += (i ? ", " : " (") + winners[i];
     if (!winners.empty()) c.line += ")";
+    if (refused > 0) c.line += ", " + std::to_string(refused) + " not taken";
     if (!c.ok) c.line += " FAILED: at most " + std::to_string(kMaxLazyWins) + " may win";
     return c;
 }
