@@ -1,5 +1,6 @@
 #include "level/object_follow_path.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/core/engine.h"
@@ -82,6 +83,7 @@ void ObjectFollowPath::followRoute(float dt) {
     auto& points = objectController->points;
     if (points.empty()) return;
     const int count = static_cast<int>(points.size());
+    currentPoint = std::clamp(currentPoint, 0, count - 1);
     GameObject* target = points[static_cast<size_t>(currentPoint)].get();
     if (!target) return;
     Rigidbody2D& body = *objectController->rid;

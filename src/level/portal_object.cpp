@@ -30,7 +30,8 @@ bool projectileOf(GameObject& o, Projectile& out) {
             out.object = dynamic_cast<ObjectController*>(c.get());
             Json kind = read("typeMove"), dir = read("dir"), speed = read("speedMove");
             out.arc = kind.is_string() ? kind.get<std::string>() == "PARABOl" : kind == Json(1);
-            if (dir.is_array() && dir.size() >= 2) out.dir = {dir[0].get<float>(), dir[1].get<float>()};
+            if (dir.is_array() && dir.size() >= 2 && dir[0].is_number() && dir[1].is_number())
+                out.dir = {dir[0].get<float>(), dir[1].get<float>()};
             if (speed.is_number()) out.speedMove = speed.get<float>();
             return out.object != nullptr;
         }
