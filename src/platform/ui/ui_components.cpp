@@ -7,6 +7,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/raw_image.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text.h"
 
@@ -27,6 +28,7 @@ void registerUiComponents() {
     r.add<ScrollRect>("ScrollRect");
     r.add<ListView>("ListView");
     r.add<AdScreen>("AdScreen");
+    r.add<RawImage>("RawImage");
     // Touches reach the interface of every scene that has a canvas.
     CanvasList::onFirstCanvas = [](Scene& scene) { EventSystem::of(scene); };
 }
