@@ -29,8 +29,11 @@ class FollowPathTest : public LevelObjectTest {
         oc->rid = body;
         oc->type = ObjectController::TYPE::STATICLOSE;
         GameObject* all = engine.scene().createObject("AllPoint", f);
+        // Appended: GCC 12 at -O3 warns -Wrestrict (falsely) on "P" + std::to_string(i).
         for (size_t i = 0; i < route.size(); ++i)
-            engine.scene().createObject("P" + std::to_string(i), all)->setPosition(Vec3(route[i]));
+            engine.scene()
+                .createObject(std::string("P").append(std::to_string(i)), all)
+                ->setPosition(Vec3(route[i]));
         auto* path = f->addComponent<ObjectFollowPath>();
         path->objectController = oc;
         path->allPoint = all;

@@ -44,7 +44,8 @@ class SpawnerTest : public LevelObjectTest {
         s->maxTimeSpawn = interval;
         s->speedMove = 2;
         for (size_t i = 0; i < route.size(); ++i) {
-            GameObject* p = engine.scene().createObject("P" + std::to_string(i), o);
+            // Appended: GCC 12 at -O3 warns -Wrestrict (falsely) on "P" + std::to_string(i).
+            GameObject* p = engine.scene().createObject(std::string("P").append(std::to_string(i)), o);
             p->setPosition(Vec3(route[i]));
             s->points.emplace_back(p);
         }
