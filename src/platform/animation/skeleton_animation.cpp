@@ -1,6 +1,7 @@
 #include "platform/animation/skeleton_animation.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/frame_stats.h"
 #include "platform/core/log.h"
 #include "platform/render/vector_art.h"
 
@@ -71,6 +72,7 @@ void SkeletonComponent<Base>::setSkin(const std::string& name) {
 
 template <class Base>
 void SkeletonComponent<Base>::update() {
+    FramePhaseScope phase(FramePhase::Animation);
     ensureLoaded();
     state_->update(gameTime().deltaTime * timeScale);
 }

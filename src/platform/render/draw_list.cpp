@@ -27,21 +27,16 @@ void DrawList::triangles(std::span<const DrawVertex> vertices, TextureId texture
         v.insert(v.end(), vertices.begin(), vertices.end() - static_cast<long>(vertices.size() % 3));
         return;
     }
-    DrawItem item;
-    item.kind = DrawItem::Kind::Triangles;
+    DrawItem& item = newItem(DrawItem::Kind::Triangles);
     item.texture = texture;
     item.vertices.assign(vertices.begin(), vertices.end() - static_cast<long>(vertices.size() % 3));
-    items_.push_back(std::move(item));
 }
 
 DrawVertex* DrawList::appendTriangles(size_t count, TextureId texture) {
     count -= count % 3;
     if (items_.empty() || items_.back().kind != DrawItem::Kind::Triangles ||
         items_.back().texture != texture) {
-        DrawItem item;
-        item.kind = DrawItem::Kind::Triangles;
-        item.texture = texture;
-        items_.push_back(std::move(item));
+        newItem(DrawItem::Kind::Triangles).texture = texture;
     }
     auto& v = items_.back().vertices;
     size_t at = v.size();
@@ -51,25 +46,37 @@ DrawVertex* DrawList::appendTriangles(size_t count, TextureId texture) {
 
 void DrawList::text(std::string utf8, PixelRect box, const TextStyle& style) {
     if (utf8.empty()) return;
-    DrawItem item;
-    item.kind = DrawItem::Kind::Text;
+    DrawItem& item = newItem(DrawItem::Kind::Text);
     item.text = std::move(utf8);
     item.box = box;
     item.style = style;
-    items_.push_back(std::move(item));
 }
 
 void DrawList::pushClip(PixelRect rect) {
-    DrawItem item;
-    item.kind = DrawItem::Kind::PushClip;
-    item.box = rect;
-    items_.push_back(std::move(item));
+    newItem(DrawItem::Kind::PushClip).box = rect;
 }
 
 void DrawList::popClip() {
-    DrawItem item;
-    item.kind = DrawItem::Kind::PopClip;
-    items_.push_back(std::move(item));
+    newItem(DrawItem::Kind::PopClip);
+}
+
+void DrawList::clear() {
+    for (DrawItem& item : items_)
+        if (item.vertices.capacity() > 0) {
+            item.vertices.clear();
+            spare_.push_back(std::move(item.vertices));
+        }
+    items_.clear();
+}
+
+DrawItem& DrawList::newItem(DrawItem::Kind kind) {
+    DrawItem& item = items_.emplace_back();
+    item.kind = kind;
+    if (kind == DrawItem::Kind::Triangles && !spare_.empty()) {
+        item.vertices = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    return item;
 }
 
 size_t DrawList::vertexCount() const {

@@ -59,12 +59,15 @@ class DrawList {
     void text(std::string utf8, PixelRect box, const TextStyle& style);
     void pushClip(PixelRect rect);
     void popClip();
-    void clear() { items_.clear(); }
+    // Empties the list but keeps its vertex buffers for the next frame.
+    void clear();
     const std::vector<DrawItem>& items() const { return items_; }
     size_t vertexCount() const;
 
   private:
+    DrawItem& newItem(DrawItem::Kind kind);
     std::vector<DrawItem> items_;
+    std::vector<std::vector<DrawVertex>> spare_;  // emptied buffers with their capacity
 };
 
 // How the world maps to the screen this frame.

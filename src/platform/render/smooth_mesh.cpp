@@ -211,7 +211,7 @@ void fringeRing(SmoothMesh& m, const std::vector<Vec2>& pts, const std::vector<V
 // --- fills and strokes --------------------------------------------------------
 
 void fillPolygon(SmoothMesh& mesh, std::span<const Vec2> outline, const std::function<Color(Vec2)>& paint,
-                 float finestEdge) {
+                 float finestEdge, bool edgeFringe) {
     std::vector<Vec2> pts = cleanOutline(outline);
     // Points on a straight side would leave a vertex of the fringe in the middle of a triangle's edge.
     for (size_t i = 0; pts.size() > 3 && i < pts.size();) {
@@ -240,6 +240,7 @@ void fillPolygon(SmoothMesh& mesh, std::span<const Vec2> outline, const std::fun
     } else {
         for (auto& t : triangulate(pts)) refine.triangle(mesh, pts[t[0]], pts[t[1]], pts[t[2]]);
     }
+    if (!edgeFringe) return;
     // The fringe runs through the same edge points as the split triangles.
     std::vector<Vec2> edge;
     for (size_t i = 0; i < pts.size(); ++i) {
@@ -456,6 +457,11 @@ void strokePolyline(SmoothMesh& m, std::span<const StrokePoint> input, const Str
     };
     flatEnd(first, d0, -d0);
     flatEnd(last, d1, d1);
+}
+
+float pixelScale(const Affine& toPixels) {
+    const auto& m = toPixels.m;
+    return std::sqrt(std::max(m[0][0] * m[0][0] + m[1][0] * m[1][0], m[0][1] * m[0][1] + m[1][1] * m[1][1]));
 }
 
 void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixels, Color tint,

@@ -26,8 +26,9 @@ struct SmoothMesh {
 // Fills a simple polygon (either winding, concave allowed) with the colour `paint`
 // gives each point, and a fringe round its edge. With `finestEdge` above 0 the
 // triangles are split, down to that size, wherever the paint bends (gradients).
+// Without `edgeFringe` the edge stays hard, for a fill whose edge an outline covers.
 void fillPolygon(SmoothMesh& mesh, std::span<const Vec2> outline, const std::function<Color(Vec2)>& paint,
-                 float finestEdge = 0);
+                 float finestEdge = 0, bool edgeFringe = true);
 
 struct StrokePoint {
     Vec2 position;
@@ -45,6 +46,9 @@ struct StrokeStyle {
 // ends. Repeated and non-finite points are skipped; fewer than two distinct
 // points draw nothing.
 void strokePolyline(SmoothMesh& mesh, std::span<const StrokePoint> points, const StrokeStyle& style);
+
+// Pixels per local unit along the longer axis of `toPixels`: what a mesh's detail must suit.
+float pixelScale(const Affine& toPixels);
 
 // Appends the mesh, transformed by `toPixels` and multiplied by `tint`.
 void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixels, Color tint = {},

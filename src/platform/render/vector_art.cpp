@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -51,19 +52,45 @@ struct Paint {
     }
 };
 
+// One shape as authored, in art units: an outline to fill (ellipse, rectangle or
+// polygon) or a pen swept along points, either with an optional outline.
+struct ArtShape {
+    enum class Geometry { Points, Ellipse, Rect } geometry = Geometry::Points;
+    Vec2 center, size;  // ellipse: radii; rect: half size
+    float rotation = 0, corner = 0;
+    std::vector<Vec2> points;
+    bool pen = false;
+    bool closed = true;
+    std::vector<float> widths;  // pen: full width at each point
+    std::optional<Paint> fill;  // a pen's colour
+    struct Outline {
+        float width;
+        Color color;
+    };
+    std::optional<Outline> outline;
+};
+
+}  // namespace
+
+struct ArtShapes {
+    std::vector<ArtShape> list;
+};
+
+namespace {
+
 // Reads one art file, collecting every problem with its JSON path.
 class ArtReader {
   public:
     ArtReader(ReadContext ctx, float scale) : ctx_(std::move(ctx)), scale_(scale) {}
 
-    void shape(const Json& j, const ReadContext& at, VectorArt& art) {
+    void shape(const Json& j, const ReadContext& at, ArtShapes& art) {
         if (!j.is_object()) return at.error("expected an object, found " + jsonTypeName(j));
         std::string type;
         if (!j.contains("type") || !j["type"].is_string())
             return at.member("type").error(
                 "missing the shape type (circle, ellipse, rect, roundedRect, polygon, stroke)");
         type = j["type"].get<std::string>();
-        using Builder = void (ArtReader::*)(const Json&, const ReadContext&, VectorArt&);
+        using Builder = void (ArtReader::*)(const Json&, const ReadContext&, ArtShapes&);
         static const std::map<std::string, std::pair<Builder, std::vector<std::string>>> kinds = {
             {"circle", {&ArtReader::circle, {"center", "radius"}}},
             {"ellipse", {&ArtReader::ellipse, {"center", "radii", "rotation"}}},
@@ -173,21 +200,16 @@ class ArtReader {
     }
 
     // Fill and outline of a closed shape.
-    void finishClosed(const Json& j, const ReadContext& at, VectorArt& art,
-                      const std::vector<Vec2>& outline) {
+    void finishClosed(const Json& j, const ReadContext& at, ArtShapes& art, ArtShape shape) {
         if (j.contains("fill")) {
             Paint p;
-            if (paint(j["fill"], at.member("fill"), p)) {
-                bool gradient = p.kind != Paint::Kind::Solid;
-                fillPolygon(
-                    art, outline, [&p](Vec2 q) { return p.at(q); }, gradient ? p.extent() / 16 : 0);
-            }
+            if (paint(j["fill"], at.member("fill"), p)) shape.fill = std::move(p);
         }
-        outlineOf(j, at, art, outline, true, nullptr);
+        outlineOf(j, at, shape);
+        art.list.push_back(std::move(shape));
     }
 
-    void outlineOf(const Json& j, const ReadContext& at, VectorArt& art, const std::vector<Vec2>& path,
-                   bool closed, const std::vector<float>* widths) {
+    void outlineOf(const Json& j, const ReadContext& at, ArtShape& shape) {
         if (!j.contains("outline")) return;
         const Json& o = j["outline"];
         ReadContext oa = at.member("outline");
@@ -204,44 +226,23 @@ class ArtReader {
         for (auto& [key, value] : o.items())
             if (key != "width" && key != "color") oa.member(key).error("unknown key for an outline");
         if (!ok) return;
-        width *= scale_;
-        std::vector<StrokePoint> pts;
-        for (size_t i = 0; i < path.size(); ++i)
-            pts.push_back({path[i], widths ? (*widths)[i] + 2 * width : width, c});
-        strokePolyline(art, pts, pen(closed, width));
+        shape.outline = ArtShape::Outline{width * scale_, c};
     }
 
-    // Round parts of a thin pen need few steps: at sprite sizes they span a few pixels.
-    static StrokeStyle pen(bool closed, float width) {
-        int steps = std::clamp(static_cast<int>(std::ceil(width * 60)), 2, 8);
-        return {closed, steps, steps};
-    }
-
-    static int circleSegments(float radius) {
-        return std::clamp(static_cast<int>(std::ceil(kPi * std::sqrt(250.0f * radius))), 16, 128);
-    }
-
-    static std::vector<Vec2> ellipsePoints(Vec2 c, Vec2 r, float rotation) {
-        int n = circleSegments(std::max(r.x, r.y));
-        std::vector<Vec2> pts;
-        for (int i = 0; i < n; ++i) {
-            float t = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
-            pts.push_back(c + rotated({std::cos(t) * r.x, std::sin(t) * r.y}, rotation));
-        }
-        return pts;
-    }
-
-    void circle(const Json& j, const ReadContext& at, VectorArt& art) {
+    void circle(const Json& j, const ReadContext& at, ArtShapes& art) {
         Vec2 c;
         float r = 0;
         bool ok = vec(j, "center", at, c, false);
         ok = number(j, "radius", at, r, true, 0) && ok;
         if (!ok) return;
-        c *= scale_;
-        finishClosed(j, at, art, ellipsePoints(c, {r * scale_, r * scale_}, 0));
+        ArtShape s;
+        s.geometry = ArtShape::Geometry::Ellipse;
+        s.center = c * scale_;
+        s.size = Vec2{r, r} * scale_;
+        finishClosed(j, at, art, std::move(s));
     }
 
-    void ellipse(const Json& j, const ReadContext& at, VectorArt& art) {
+    void ellipse(const Json& j, const ReadContext& at, ArtShapes& art) {
         Vec2 c, r;
         float rotation = 0;
         bool ok = vec(j, "center", at, c, false);
@@ -249,12 +250,16 @@ class ArtReader {
         ok = number(j, "rotation", at, rotation, false, -1e9f) && ok;
         if (ok && (r.x <= 0 || r.y <= 0)) at.member("radii").error("radii must be above 0"), ok = false;
         if (!ok) return;
-        c *= scale_;
-        finishClosed(j, at, art, ellipsePoints(c, r * scale_, rotation));
+        ArtShape s;
+        s.geometry = ArtShape::Geometry::Ellipse;
+        s.center = c * scale_;
+        s.size = r * scale_;
+        s.rotation = rotation;
+        finishClosed(j, at, art, std::move(s));
     }
 
     // rect and roundedRect
-    void rect(const Json& j, const ReadContext& at, VectorArt& art) {
+    void rect(const Json& j, const ReadContext& at, ArtShapes& art) {
         Vec2 c, size;
         float rotation = 0, radius = 0;
         bool ok = vec(j, "center", at, c, false);
@@ -265,70 +270,48 @@ class ArtReader {
         if (ok && (size.x <= 0 || size.y <= 0))
             at.member("size").error("width and height must be above 0"), ok = false;
         if (!ok) return;
-        c *= scale_;
-        Vec2 h = size * (0.5f * scale_);
-        radius = std::min(radius * scale_, std::min(h.x, h.y));
-        std::vector<Vec2> local;
-        if (radius <= 0) {
-            local = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
-        } else {
-            int quarter = std::max(4, circleSegments(radius) / 4);
-            Vec2 centers[4] = {{h.x - radius, -h.y + radius},
-                               {h.x - radius, h.y - radius},
-                               {-h.x + radius, h.y - radius},
-                               {-h.x + radius, -h.y + radius}};
-            for (int q = 0; q < 4; ++q)
-                for (int i = 0; i <= quarter; ++i) {
-                    float t = (static_cast<float>(q) - 1 + static_cast<float>(i) / quarter) * kPi / 2;
-                    local.push_back(centers[q] + Vec2{std::cos(t), std::sin(t)} * radius);
-                }
-        }
-        std::vector<Vec2> pts;
-        for (Vec2 p : local) pts.push_back(c + rotated(p, rotation));
-        finishClosed(j, at, art, pts);
+        ArtShape s;
+        s.geometry = ArtShape::Geometry::Rect;
+        s.center = c * scale_;
+        s.size = size * (0.5f * scale_);
+        s.rotation = rotation;
+        s.corner = std::min(radius * scale_, std::min(s.size.x, s.size.y));
+        finishClosed(j, at, art, std::move(s));
     }
 
-    void polygon(const Json& j, const ReadContext& at, VectorArt& art) {
-        std::vector<Vec2> pts;
-        if (!points(j, at, pts, 3)) return;
-        finishClosed(j, at, art, pts);
+    void polygon(const Json& j, const ReadContext& at, ArtShapes& art) {
+        ArtShape s;
+        if (!points(j, at, s.points, 3)) return;
+        finishClosed(j, at, art, std::move(s));
     }
 
-    void stroke(const Json& j, const ReadContext& at, VectorArt& art) {
-        std::vector<Vec2> pts;
+    void stroke(const Json& j, const ReadContext& at, ArtShapes& art) {
+        ArtShape s;
+        s.pen = true;
         float width = 0, endWidth = -1;
-        bool closed = false;
-        bool ok = points(j, at, pts, 2);
+        bool ok = points(j, at, s.points, 2);
         ok = number(j, "width", at, width, true, 0) && ok;
         ok = number(j, "endWidth", at, endWidth, false, 0) && ok;
+        s.closed = false;
         if (j.contains("closed")) {
             ReadContext ca = at.member("closed");
-            ok = FieldCodec<bool>::read(closed, j["closed"], ca) && ok;
+            ok = FieldCodec<bool>::read(s.closed, j["closed"], ca) && ok;
         }
         if (!j.contains("fill")) at.member("fill").error("a stroke needs a fill (its colour)"), ok = false;
         Paint p;
         if (ok) ok = paint(j["fill"], at.member("fill"), p);
         if (!ok) return;
+        s.fill = std::move(p);
         width *= scale_;
         endWidth = endWidth < 0 ? width : endWidth * scale_;
         // Width tapers by length along the stroke.
         std::vector<float> lengths{0};
-        for (size_t i = 1; i < pts.size(); ++i)
-            lengths.push_back(lengths.back() + distance(pts[i - 1], pts[i]));
+        for (size_t i = 1; i < s.points.size(); ++i)
+            lengths.push_back(lengths.back() + distance(s.points[i - 1], s.points[i]));
         float total = std::max(lengths.back(), 1e-9f);
-        std::vector<float> widths;
-        for (float l : lengths) widths.push_back(width + (endWidth - width) * l / total);
-        // The outline goes underneath, showing its width on either side.
-        outlineOf(j, at, art, pts, closed, &widths);
-        std::vector<StrokePoint> sp;
-        for (size_t i = 0; i < pts.size(); ++i) sp.push_back({pts[i], widths[i], p.at(pts[i])});
-        size_t before = art.vertices.size();
-        strokePolyline(art, sp, pen(closed, std::max(width, endWidth)));
-        if (p.kind != Paint::Kind::Solid)
-            for (size_t i = before; i < art.vertices.size(); ++i) {
-                Color c = p.at(art.vertices[i].position);
-                art.vertices[i].color = c.withAlpha(c.a * (art.fringe[i] == Vec2{} ? 1.0f : 0.0f));
-            }
+        for (float l : lengths) s.widths.push_back(width + (endWidth - width) * l / total);
+        outlineOf(j, at, s);
+        art.list.push_back(std::move(s));
     }
 
     ReadContext ctx_;
@@ -336,6 +319,148 @@ class ArtReader {
 };
 
 }  // namespace
+
+// --- tessellation ---------------------------------------------------------------
+
+namespace {
+
+// Curves are flattened to within this many pixels of the true shape.
+constexpr float kFlatnessPx = 0.25f;
+// Gradients are not split below this: a linear blend over a few pixels shows no band.
+constexpr float kFinestGradientPx = 4;
+// An outline at least this wide hides the fringe of the fill beneath it.
+constexpr float kCoveringOutlinePx = 2;
+// Size classes span half an octave of scale, from 1/16 to 4096 pixels per unit.
+constexpr int kSmallestClass = -8, kLargestClass = 24;
+// Bounds are read from a mesh this fine.
+constexpr float kBoundsPixelsPerUnit = 1024;
+
+int sizeClass(float pixelsPerUnit) {
+    if (!(pixelsPerUnit > 0)) return kSmallestClass;
+    return std::clamp(static_cast<int>(std::ceil(2 * std::log2(pixelsPerUnit))), kSmallestClass, kLargestClass);
+}
+
+// The largest scale of a class, so its mesh is fine enough for all of it.
+float classPixelsPerUnit(int sizeClass) {
+    return std::exp2(static_cast<float>(sizeClass) * 0.5f);
+}
+
+// Segments for a full circle of `radius` whose chords stray at most `tolerance` from it.
+int circleSegments(float radius, float tolerance) {
+    if (radius <= tolerance) return 6;
+    float halfStep = std::acos(1 - tolerance / radius);
+    return std::clamp(static_cast<int>(std::ceil(kPi / halfStep)), 6, 256);
+}
+
+StrokeStyle pen(bool closed, float width, float tolerance) {
+    int perHalfTurn = std::clamp((circleSegments(width * 0.5f, tolerance) + 1) / 2, 2, 32);
+    return {closed, perHalfTurn, perHalfTurn};
+}
+
+std::vector<Vec2> outlinePoints(const ArtShape& s, float tolerance) {
+    std::vector<Vec2> local;
+    switch (s.geometry) {
+    case ArtShape::Geometry::Points:
+        return s.points;
+    case ArtShape::Geometry::Ellipse: {
+        int n = circleSegments(std::max(s.size.x, s.size.y), tolerance);
+        for (int i = 0; i < n; ++i) {
+            float t = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
+            local.push_back({std::cos(t) * s.size.x, std::sin(t) * s.size.y});
+        }
+        break;
+    }
+    case ArtShape::Geometry::Rect: {
+        Vec2 h = s.size;
+        float radius = s.corner;
+        if (radius <= 0) {
+            local = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
+            break;
+        }
+        int quarter = std::max(1, (circleSegments(radius, tolerance) + 3) / 4);
+        Vec2 centers[4] = {{h.x - radius, -h.y + radius},
+                           {h.x - radius, h.y - radius},
+                           {-h.x + radius, h.y - radius},
+                           {-h.x + radius, -h.y + radius}};
+        for (int q = 0; q < 4; ++q)
+            for (int i = 0; i <= quarter; ++i) {
+                float t = (static_cast<float>(q) - 1 + static_cast<float>(i) / quarter) * kPi / 2;
+                local.push_back(centers[q] + Vec2{std::cos(t), std::sin(t)} * radius);
+            }
+        break;
+    }
+    }
+    for (Vec2& p : local) p = s.center + rotated(p, s.rotation);
+    return local;
+}
+
+void tessellate(const ArtShape& s, float pixelsPerUnit, SmoothMesh& m) {
+    const float tolerance = kFlatnessPx / pixelsPerUnit;
+    std::vector<Vec2> path = outlinePoints(s, tolerance);
+    auto paintAt = [&s](Vec2 q) { return s.fill->at(q); };
+    if (!s.pen) {
+        if (s.fill) {
+            bool gradient = s.fill->kind != Paint::Kind::Solid;
+            float finest = gradient ? std::max(s.fill->extent() / 16, kFinestGradientPx / pixelsPerUnit) : 0;
+            bool covered = s.outline && s.outline->color.a >= 1 && s.outline->width * pixelsPerUnit >= kCoveringOutlinePx;
+            fillPolygon(m, path, paintAt, finest, !covered);
+        }
+        if (s.outline) {
+            std::vector<StrokePoint> pts;
+            for (Vec2 p : path) pts.push_back({p, s.outline->width, s.outline->color});
+            strokePolyline(m, pts, pen(true, s.outline->width, tolerance));
+        }
+        return;
+    }
+    float widest = 0;
+    for (float w : s.widths) widest = std::max(widest, w);
+    // The outline goes underneath, showing its width on either side.
+    if (s.outline) {
+        std::vector<StrokePoint> pts;
+        for (size_t i = 0; i < path.size(); ++i)
+            pts.push_back({path[i], s.widths[i] + 2 * s.outline->width, s.outline->color});
+        strokePolyline(m, pts, pen(s.closed, s.outline->width, tolerance));
+    }
+    std::vector<StrokePoint> pts;
+    for (size_t i = 0; i < path.size(); ++i) pts.push_back({path[i], s.widths[i], s.fill->at(path[i])});
+    size_t before = m.vertices.size();
+    strokePolyline(m, pts, pen(s.closed, widest, tolerance));
+    if (s.fill->kind != Paint::Kind::Solid)
+        for (size_t i = before; i < m.vertices.size(); ++i) {
+            Color c = s.fill->at(m.vertices[i].position);
+            m.vertices[i].color = c.withAlpha(c.a * (m.fringe[i] == Vec2{} ? 1.0f : 0.0f));
+        }
+}
+
+void tessellate(const ArtShapes& shapes, float pixelsPerUnit, SmoothMesh& m) {
+    for (const ArtShape& s : shapes.list) tessellate(s, pixelsPerUnit, m);
+}
+
+}  // namespace
+
+VectorArt::VectorArt(std::unique_ptr<const ArtShapes> shapes) : shapes_(std::move(shapes)) {
+    SmoothMesh fine;
+    tessellate(*shapes_, kBoundsPixelsPerUnit, fine);
+    if (fine.vertices.empty()) return;
+    min = max = fine.vertices.front().position;
+    for (auto& v : fine.vertices) {
+        min = {std::min(min.x, v.position.x), std::min(min.y, v.position.y)};
+        max = {std::max(max.x, v.position.x), std::max(max.y, v.position.y)};
+    }
+}
+
+VectorArt::~VectorArt() = default;
+
+const SmoothMesh& VectorArt::meshFor(float pixelsPerUnit) const {
+    int key = sizeClass(pixelsPerUnit);
+    auto found = meshes_.find(key);
+    if (found != meshes_.end()) return found->second;
+    SmoothMesh& mesh = meshes_[key];
+    tessellate(*shapes_, classPixelsPerUnit(key), mesh);
+    return mesh;
+}
+
+// --- loading --------------------------------------------------------------------
 
 std::unique_ptr<VectorArt> buildVectorArt(const Json& doc, const std::string& file,
                                           std::vector<std::string>& errors) {
@@ -359,19 +484,12 @@ std::unique_ptr<VectorArt> buildVectorArt(const Json& doc, const std::string& fi
         shapesAt.error("expected a list of shapes");
         return nullptr;
     }
-    auto art = std::make_unique<VectorArt>();
+    auto shapes = std::make_unique<ArtShapes>();
     ArtReader reader(ctx, scale);
     for (size_t i = 0; i < doc["shapes"].size(); ++i)
-        reader.shape(doc["shapes"][i], shapesAt.element(i), *art);
+        reader.shape(doc["shapes"][i], shapesAt.element(i), *shapes);
     if (errors.size() != errorsBefore) return nullptr;
-    if (!art->vertices.empty()) {
-        art->min = art->max = art->vertices.front().position;
-        for (auto& v : art->vertices) {
-            art->min = {std::min(art->min.x, v.position.x), std::min(art->min.y, v.position.y)};
-            art->max = {std::max(art->max.x, v.position.x), std::max(art->max.y, v.position.y)};
-        }
-    }
-    return art;
+    return std::make_unique<VectorArt>(std::move(shapes));
 }
 
 const VectorArt* loadVectorArt(const std::string& resourcePath) {
@@ -394,7 +512,7 @@ const VectorArt* loadVectorArt(const std::string& resourcePath) {
 }
 
 void drawVectorArt(DrawList& out, const VectorArt& art, const Affine& toPixels, Color tint) {
-    drawSmoothMesh(out, art, toPixels, tint);
+    drawSmoothMesh(out, art.meshFor(pixelScale(toPixels)), toPixels, tint);
 }
 
 }  // namespace ink

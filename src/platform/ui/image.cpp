@@ -191,7 +191,7 @@ void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
         meshToLocal.m[0][0] = k.x;
         meshToLocal.m[1][1] = k.y;
         meshToLocal.t = Vec3(area.min - scaled(a->min, k));
-        mesh = a;
+        mesh = &a->meshFor(pixelScale(ctx.toPixels * meshToLocal));
         meshBounds = {a->min, a->max};
     } else if (sprite.empty()) {
         mesh = &plainShape(ctx.rect, ctx.pixelsPerUnit);
