@@ -60,6 +60,14 @@ void DrawList::popClip() {
     newItem(DrawItem::Kind::PopClip);
 }
 
+void DrawList::beginStatic() {
+    newItem(DrawItem::Kind::StaticBegin);
+}
+
+void DrawList::endStatic() {
+    newItem(DrawItem::Kind::StaticEnd);
+}
+
 void DrawList::clear() {
     for (DrawItem& item : items_)
         if (item.vertices.capacity() > 0) {

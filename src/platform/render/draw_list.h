@@ -41,8 +41,10 @@ struct TextStyle {
     Color outlineColor{0, 0, 0, 1};
 };
 
+// StaticBegin and StaticEnd bracket what is drawn first and seldom changes (the
+// paper): a backend may keep it as a picture and redraw it only when it changes.
 struct DrawItem {
-    enum class Kind { Triangles, Text, PushClip, PopClip };
+    enum class Kind { Triangles, Text, PushClip, PopClip, StaticBegin, StaticEnd };
     Kind kind = Kind::Triangles;
     std::vector<DrawVertex> vertices;  // triangles: every three vertices make one
     TextureId texture = 0;
@@ -59,6 +61,8 @@ class DrawList {
     void text(std::string utf8, PixelRect box, const TextStyle& style);
     void pushClip(PixelRect rect);
     void popClip();
+    void beginStatic();
+    void endStatic();
     // Empties the list but keeps its vertex buffers for the next frame.
     void clear();
     const std::vector<DrawItem>& items() const { return items_; }

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/core/engine.h"
 #include "platform/render/draw_list.h"
 
 struct SDL_Renderer;
+struct SDL_Vertex;
 struct SDL_Surface;
 
 namespace ink {
@@ -34,6 +36,9 @@ class SdlRenderBackend {
     size_t cachedTextCount() const;
 
   private:
+    bool drawStaticLayer(std::span<const DrawItem>& items, Color clear);
+    void drawItems(std::span<const DrawItem> items);
+    void drawUntexturedRuns(std::span<const SDL_Vertex> vertices);
     struct Caches;
     SDL_Renderer* renderer_;
     std::unique_ptr<Caches> caches_;
