@@ -192,9 +192,10 @@ int runApp(int argc, char** argv) {
         "--data-dir", o.dataDir,
         "Folder of the player's files: store, journal, settings (default: " + defaultDataDir() + ")");
     app.add_option("--settings", o.settingsFile, "JSON file of settings over the authored values");
-    app.add_flag("--frame-stats", o.frameStats,
-                 "At the end, print frame time per phase (logic, physics, animation, render, present) and the "
-                 "start-up times as one JSON line; headless frames are then drawn offscreen too");
+    app.add_flag(
+        "--frame-stats", o.frameStats,
+        "At the end, print frame time per phase (logic, physics, animation, render, present) and the "
+        "start-up times as one JSON line; headless frames are then drawn offscreen too");
     const std::vector<std::pair<CLI::App*, ToolRunner>> tools = [&app] {
         std::vector<std::pair<CLI::App*, ToolRunner>> list;
         for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addPlayTool, addValidateLevelsTool}) {

@@ -43,8 +43,8 @@ const AudioClip* AudioClipLibrary::clip(const std::string& resourcePath) {
     Entry& e = entry(resourcePath);
     if (!e.recipe) return nullptr;
     if (!e.rendered)
-        e.rendered = std::make_unique<AudioClip>(e.pending.valid() ? e.pending.get()
-                                                                   : e.recipe->render(resourcePath));
+        e.rendered =
+            std::make_unique<AudioClip>(e.pending.valid() ? e.pending.get() : e.recipe->render(resourcePath));
     return e.rendered.get();
 }
 
@@ -56,7 +56,8 @@ void AudioClipLibrary::preloadAll() {
         Entry& e = entry(path);
         if (!e.recipe || e.rendered || e.pending.valid()) continue;
         // Rendering is pure; only the table is touched, and only on this thread.
-        e.pending = std::async(std::launch::async, [recipe = *e.recipe, path] { return recipe.render(path); });
+        e.pending =
+            std::async(std::launch::async, [recipe = *e.recipe, path] { return recipe.render(path); });
     }
 }
 

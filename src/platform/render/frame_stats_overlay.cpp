@@ -8,9 +8,9 @@ namespace ink {
 namespace {
 
 void panel(DrawList& out, PixelRect r, Color c) {
-    const DrawVertex v[6] = {{{r.x, r.y}, c, {}},       {{r.x + r.w, r.y}, c, {}},
-                             {{r.x + r.w, r.y + r.h}, c, {}}, {{r.x, r.y}, c, {}},
-                             {{r.x + r.w, r.y + r.h}, c, {}}, {{r.x, r.y + r.h}, c, {}}};
+    const DrawVertex v[6] = {
+        {{r.x, r.y}, c, {}}, {{r.x + r.w, r.y}, c, {}},       {{r.x + r.w, r.y + r.h}, c, {}},
+        {{r.x, r.y}, c, {}}, {{r.x + r.w, r.y + r.h}, c, {}}, {{r.x, r.y + r.h}, c, {}}};
     out.triangles(v);
 }
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include "platform/core/log.h"
@@ -99,7 +99,8 @@ Color buildFrame(const Scene& scene, const Screen& screen, DrawList& out) {
         const int background = ProjectSettings::instance().sortingLayer("Background");
         auto firstMoving = std::stable_partition(world.begin(), world.end(),
                                                  [&](const PassEntry& e) { return e.layer == background; });
-        std::vector<PassEntry> moving(std::make_move_iterator(firstMoving), std::make_move_iterator(world.end()));
+        std::vector<PassEntry> moving(std::make_move_iterator(firstMoving),
+                                      std::make_move_iterator(world.end()));
         world.erase(firstMoving, world.end());
         if (!world.empty()) {
             out.beginStatic();
@@ -292,9 +293,10 @@ void SdlRenderBackend::drawUntexturedRuns(std::span<const SDL_Vertex> vertices) 
         size_t end = start + 3;
         while (end + 3 <= vertices.size() && runOf(end) == run) end += 3;
         if (run != Run::Clear) {
-            SDL_SetRenderDrawBlendMode(renderer_, run == Run::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_RenderGeometry(renderer_, nullptr, vertices.data() + start, static_cast<int>(end - start), nullptr,
-                               0);
+            SDL_SetRenderDrawBlendMode(renderer_,
+                                       run == Run::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_RenderGeometry(renderer_, nullptr, vertices.data() + start, static_cast<int>(end - start),
+                               nullptr, 0);
         }
         start = end;
     }
@@ -332,8 +334,8 @@ void SdlRenderBackend::drawItems(std::span<const DrawItem> items) {
                         {v.uv.x, v.uv.y}};
                 }
                 if (texture) {
-                    SDL_RenderGeometry(renderer_, texture, c.scratch.data(), static_cast<int>(c.scratch.size()),
-                                       nullptr, 0);
+                    SDL_RenderGeometry(renderer_, texture, c.scratch.data(),
+                                       static_cast<int>(c.scratch.size()), nullptr, 0);
                     break;
                 }
                 drawUntexturedRuns(c.scratch);

@@ -337,7 +337,8 @@ constexpr float kBoundsPixelsPerUnit = 1024;
 
 int sizeClass(float pixelsPerUnit) {
     if (!(pixelsPerUnit > 0)) return kSmallestClass;
-    return std::clamp(static_cast<int>(std::ceil(2 * std::log2(pixelsPerUnit))), kSmallestClass, kLargestClass);
+    return std::clamp(static_cast<int>(std::ceil(2 * std::log2(pixelsPerUnit))), kSmallestClass,
+                      kLargestClass);
 }
 
 // The largest scale of a class, so its mesh is fine enough for all of it.
@@ -360,35 +361,35 @@ StrokeStyle pen(bool closed, float width, float tolerance) {
 std::vector<Vec2> outlinePoints(const ArtShape& s, float tolerance) {
     std::vector<Vec2> local;
     switch (s.geometry) {
-    case ArtShape::Geometry::Points:
-        return s.points;
-    case ArtShape::Geometry::Ellipse: {
-        int n = circleSegments(std::max(s.size.x, s.size.y), tolerance);
-        for (int i = 0; i < n; ++i) {
-            float t = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
-            local.push_back({std::cos(t) * s.size.x, std::sin(t) * s.size.y});
-        }
-        break;
-    }
-    case ArtShape::Geometry::Rect: {
-        Vec2 h = s.size;
-        float radius = s.corner;
-        if (radius <= 0) {
-            local = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
+        case ArtShape::Geometry::Points:
+            return s.points;
+        case ArtShape::Geometry::Ellipse: {
+            int n = circleSegments(std::max(s.size.x, s.size.y), tolerance);
+            for (int i = 0; i < n; ++i) {
+                float t = 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
+                local.push_back({std::cos(t) * s.size.x, std::sin(t) * s.size.y});
+            }
             break;
         }
-        int quarter = std::max(1, (circleSegments(radius, tolerance) + 3) / 4);
-        Vec2 centers[4] = {{h.x - radius, -h.y + radius},
-                           {h.x - radius, h.y - radius},
-                           {-h.x + radius, h.y - radius},
-                           {-h.x + radius, -h.y + radius}};
-        for (int q = 0; q < 4; ++q)
-            for (int i = 0; i <= quarter; ++i) {
-                float t = (static_cast<float>(q) - 1 + static_cast<float>(i) / quarter) * kPi / 2;
-                local.push_back(centers[q] + Vec2{std::cos(t), std::sin(t)} * radius);
+        case ArtShape::Geometry::Rect: {
+            Vec2 h = s.size;
+            float radius = s.corner;
+            if (radius <= 0) {
+                local = {{-h.x, -h.y}, {h.x, -h.y}, {h.x, h.y}, {-h.x, h.y}};
+                break;
             }
-        break;
-    }
+            int quarter = std::max(1, (circleSegments(radius, tolerance) + 3) / 4);
+            Vec2 centers[4] = {{h.x - radius, -h.y + radius},
+                               {h.x - radius, h.y - radius},
+                               {-h.x + radius, h.y - radius},
+                               {-h.x + radius, -h.y + radius}};
+            for (int q = 0; q < 4; ++q)
+                for (int i = 0; i <= quarter; ++i) {
+                    float t = (static_cast<float>(q) - 1 + static_cast<float>(i) / quarter) * kPi / 2;
+                    local.push_back(centers[q] + Vec2{std::cos(t), std::sin(t)} * radius);
+                }
+            break;
+        }
     }
     for (Vec2& p : local) p = s.center + rotated(p, s.rotation);
     return local;
@@ -402,7 +403,8 @@ void tessellate(const ArtShape& s, float pixelsPerUnit, SmoothMesh& m) {
         if (s.fill) {
             bool gradient = s.fill->kind != Paint::Kind::Solid;
             float finest = gradient ? std::max(s.fill->extent() / 16, kFinestGradientPx / pixelsPerUnit) : 0;
-            bool covered = s.outline && s.outline->color.a >= 1 && s.outline->width * pixelsPerUnit >= kCoveringOutlinePx;
+            bool covered = s.outline && s.outline->color.a >= 1 &&
+                           s.outline->width * pixelsPerUnit >= kCoveringOutlinePx;
             fillPolygon(m, path, paintAt, finest, !covered);
         }
         if (s.outline) {
