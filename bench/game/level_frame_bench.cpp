@@ -53,13 +53,13 @@ struct LiveLevel {
         engine->screen = {kWidth, kHeight, 160};
         DataParam::ResetForNewRun();
         DataParam::LoadInfoLevel();
-        if (!engine->loadSceneNow("GamePlay") || !Datacontroller::instance) return error = "no gameplay scene", false;
+        if (!engine->loadSceneNow("GamePlay") || !Datacontroller::instance)
+            return error = "no gameplay scene", false;
         SaveData& save = Datacontroller::instance->saveData;
         save.currentLevel = kBusiestLevel - 1;
         save.tut1 = save.tut2 = save.tut3 = save.rated = save.showHintHand = true;
-        auto strokes = readStrokeFile(INKGUARD_RESOURCES_DIR "/solutions/Level" + std::to_string(kBusiestLevel) +
-                                          ".json",
-                                      &error);
+        auto strokes = readStrokeFile(
+            INKGUARD_RESOURCES_DIR "/solutions/Level" + std::to_string(kBusiestLevel) + ".json", &error);
         if (!strokes) return false;
         for (int i = 0; i < 600 && !playing(); ++i) engine->frame(kFrameTime);
         if (!playing()) return error = "the level never became drawable", false;
