@@ -180,6 +180,8 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer)
     : renderer_(renderer), caches_(std::make_unique<Caches>()) {
     // Pictures are scaled smoothly; the hint is read when a texture is made.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_RendererInfo info{};
+    softwareRaster_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 SdlRenderBackend::~SdlRenderBackend() = default;
@@ -236,12 +238,14 @@ void SdlRenderBackend::render(const DrawList& list, Color clear) {
 
 // A leading static run is drawn once, over the clear colour, into a picture the
 // size of the viewport; while the run stays the same the frame starts by copying
-// that picture instead of clearing and drawing it again.
+// that picture instead of clearing and drawing it again. Only SDL's own software
+// rasteriser gains from it.
 bool SdlRenderBackend::drawStaticLayer(std::span<const DrawItem>& items, Color clear) {
     if (items.empty() || items.front().kind != DrawItem::Kind::StaticBegin) return false;
     auto end = std::find_if(items.begin(), items.end(),
                             [](const DrawItem& i) { return i.kind == DrawItem::Kind::StaticEnd; });
-    if (end == items.end() || !SDL_RenderTargetSupported(renderer_)) return false;
+    // On a GPU (or a software one) sampling a screen-sized picture costs about what the flat paper does.
+    if (end == items.end() || !softwareRaster_ || !SDL_RenderTargetSupported(renderer_)) return false;
     Caches& c = *caches_;
     std::span<const DrawItem> layer(items.begin() + 1, end);
     SDL_Rect viewport;
@@ -277,9 +281,9 @@ bool SdlRenderBackend::drawStaticLayer(std::span<const DrawItem>& items, Color c
     return true;
 }
 
-// Opaque triangles go without blending and clear ones not at all: a software
+// Opaque triangles go without blending and clear ones not at all: SDL's software
 // rasteriser blends each triangle through a scratch surface, which costs far
-// more than filling it. The pixels are the same.
+// more than filling it. The pixels are the same. (A GPU would rather have one call.)
 void SdlRenderBackend::drawUntexturedRuns(std::span<const SDL_Vertex> vertices) {
     enum class Run { Clear, Opaque, Blended };
     auto runOf = [&](size_t i) {
@@ -338,7 +342,12 @@ void SdlRenderBackend::drawItems(std::span<const DrawItem> items) {
                                        static_cast<int>(c.scratch.size()), nullptr, 0);
                     break;
                 }
-                drawUntexturedRuns(c.scratch);
+                if (softwareRaster_) {
+                    drawUntexturedRuns(c.scratch);
+                    break;
+                }
+                SDL_RenderGeometry(renderer_, nullptr, c.scratch.data(), static_cast<int>(c.scratch.size()),
+                                   nullptr, 0);
                 break;
             }
             case DrawItem::Kind::Text: {

@@ -41,6 +41,7 @@ class SdlRenderBackend {
     void drawUntexturedRuns(std::span<const SDL_Vertex> vertices);
     struct Caches;
     SDL_Renderer* renderer_;
+    bool softwareRaster_ = false;
     std::unique_ptr<Caches> caches_;
 };
 
