@@ -48,6 +48,7 @@ class Window {
             return;
         }
         videoStarted_ = true;
+        FrameStats::instance().markStartup("video");
         int w = options.width, h = options.height;
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
@@ -73,9 +74,10 @@ class Window {
         log::info(std::string("window: drawing with ") + (info.name ? info.name : "?") +
                   (vsync_ ? ", paced by the display" : ", paced by the clock"));
         backend_ = std::make_unique<SdlRenderBackend>(renderer_);
+        FrameStats::instance().markStartup("window");
         setIcon();
         refreshScreen();
-        FrameStats::instance().markStartup("window");
+        FrameStats::instance().markStartup("icon");
     }
 
     // The title bar and task bar show the game's own art, drawn like every sprite.
