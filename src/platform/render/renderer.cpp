@@ -258,7 +258,8 @@ bool SdlRenderBackend::drawStaticLayer(std::span<const DrawItem>& items, Color c
                                                viewport.w, viewport.h));
         if (!c.staticPixels) return false;
         c.staticSize = {viewport.w, viewport.h};
-        c.staticKey = key + 1;  // never matches: draw it
+        SDL_SetTextureScaleMode(c.staticPixels.get(), SDL_ScaleModeNearest);  // copied pixel for pixel
+        c.staticKey = key + 1;                                                // never matches: draw it
     }
     if (c.staticKey != key) {
         SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
