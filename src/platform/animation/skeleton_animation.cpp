@@ -150,7 +150,7 @@ void SkeletonGraphic::drawUi(DrawList& out, const UiDrawContext& ctx) {
     for (auto& item : scratch.items()) {
         std::vector<DrawVertex> vertices = item.vertices;
         for (auto& v : vertices) v.color = ctx.shade(v.color);
-        out.triangles(vertices);
+        out.indexedTriangles(vertices, item.indices);
     }
 }
 

@@ -209,6 +209,7 @@ uint64_t contentHash(std::span<const DrawItem> items) {
         mix(&item.kind, sizeof item.kind);
         mix(&item.texture, sizeof item.texture);
         mix(item.vertices.data(), item.vertices.size() * sizeof(DrawVertex));
+        mix(item.indices.data(), item.indices.size() * sizeof(int));
         mix(item.text.data(), item.text.size());
         mix(&item.box, sizeof item.box);
         if (item.kind == DrawItem::Kind::Text) mix(textKey(item).data(), textKey(item).size());
@@ -285,23 +286,33 @@ bool SdlRenderBackend::drawStaticLayer(std::span<const DrawItem>& items, Color c
 // Opaque triangles go without blending and clear ones not at all: SDL's software
 // rasteriser blends each triangle through a scratch surface, which costs far
 // more than filling it. The pixels are the same. (A GPU would rather have one call.)
-void SdlRenderBackend::drawUntexturedRuns(std::span<const SDL_Vertex> vertices) {
+void SdlRenderBackend::drawUntexturedRuns(std::span<const SDL_Vertex> vertices,
+                                          std::span<const int> indices) {
     enum class Run { Clear, Opaque, Blended };
+    const bool indexed = !indices.empty();
+    auto at = [&](size_t corner) -> const SDL_Vertex& {
+        return vertices[indexed ? static_cast<size_t>(indices[corner]) : corner];
+    };
     auto runOf = [&](size_t i) {
-        Uint8 a0 = vertices[i].color.a, a1 = vertices[i + 1].color.a, a2 = vertices[i + 2].color.a;
+        Uint8 a0 = at(i).color.a, a1 = at(i + 1).color.a, a2 = at(i + 2).color.a;
         if ((a0 | a1 | a2) == 0) return Run::Clear;
         return (a0 & a1 & a2) == 255 ? Run::Opaque : Run::Blended;
     };
+    const size_t corners = indexed ? indices.size() : vertices.size();
     size_t start = 0;
-    while (start + 3 <= vertices.size()) {
+    while (start + 3 <= corners) {
         Run run = runOf(start);
         size_t end = start + 3;
-        while (end + 3 <= vertices.size() && runOf(end) == run) end += 3;
+        while (end + 3 <= corners && runOf(end) == run) end += 3;
         if (run != Run::Clear) {
             SDL_SetRenderDrawBlendMode(renderer_,
                                        run == Run::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_RenderGeometry(renderer_, nullptr, vertices.data() + start, static_cast<int>(end - start),
-                               nullptr, 0);
+            const int count = static_cast<int>(end - start);
+            if (indexed)
+                SDL_RenderGeometry(renderer_, nullptr, vertices.data(), static_cast<int>(vertices.size()),
+                                   indices.data() + start, count);
+            else
+                SDL_RenderGeometry(renderer_, nullptr, vertices.data() + start, count, nullptr, 0);
         }
         start = end;
     }
@@ -338,17 +349,14 @@ void SdlRenderBackend::drawItems(std::span<const DrawItem> items) {
                         {toByte(v.color.r), toByte(v.color.g), toByte(v.color.b), toByte(v.color.a)},
                         {v.uv.x, v.uv.y}};
                 }
-                if (texture) {
-                    SDL_RenderGeometry(renderer_, texture, c.scratch.data(),
-                                       static_cast<int>(c.scratch.size()), nullptr, 0);
+                const int* indices = item.indices.empty() ? nullptr : item.indices.data();
+                const int indexCount = static_cast<int>(item.indices.size());
+                if (!texture && softwareRaster_) {
+                    drawUntexturedRuns(c.scratch, item.indices);
                     break;
                 }
-                if (softwareRaster_) {
-                    drawUntexturedRuns(c.scratch);
-                    break;
-                }
-                SDL_RenderGeometry(renderer_, nullptr, c.scratch.data(), static_cast<int>(c.scratch.size()),
-                                   nullptr, 0);
+                SDL_RenderGeometry(renderer_, texture, c.scratch.data(), static_cast<int>(c.scratch.size()),
+                                   indices, indexCount);
                 break;
             }
             case DrawItem::Kind::Text: {

@@ -38,7 +38,7 @@ class SdlRenderBackend {
   private:
     bool drawStaticLayer(std::span<const DrawItem>& items, Color clear);
     void drawItems(std::span<const DrawItem> items);
-    void drawUntexturedRuns(std::span<const SDL_Vertex> vertices);
+    void drawUntexturedRuns(std::span<const SDL_Vertex> vertices, std::span<const int> indices);
     struct Caches;
     SDL_Renderer* renderer_;
     bool softwareRaster_ = false;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
+#include <unordered_map>
 
 namespace ink {
 
@@ -464,9 +467,65 @@ float pixelScale(const Affine& toPixels) {
     return std::sqrt(std::max(m[0][0] * m[0][0] + m[1][0] * m[1][0], m[0][1] * m[0][1] + m[1][1] * m[1][1]));
 }
 
+namespace {
+
+struct VertexKey {
+    std::array<float, 10> v;
+    bool operator==(const VertexKey&) const = default;
+};
+
+struct VertexKeyHash {
+    size_t operator()(const VertexKey& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (float f : k.v) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
+}  // namespace
+
+void weld(SmoothMesh& mesh) {
+    if (!mesh.indices.empty()) return;
+    const size_t count = mesh.vertices.size() - mesh.vertices.size() % 3;
+    std::unordered_map<VertexKey, int, VertexKeyHash> seen;
+    seen.reserve(count);
+    SmoothMesh out;
+    out.indices.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const DrawVertex& v = mesh.vertices[i];
+        const Vec2 f = mesh.fringe[i];
+        VertexKey key{{v.position.x, v.position.y, v.color.r, v.color.g, v.color.b, v.color.a, v.uv.x, v.uv.y,
+                       f.x, f.y}};
+        auto [it, added] = seen.emplace(key, static_cast<int>(out.vertices.size()));
+        if (added) {
+            out.vertices.push_back(v);
+            out.fringe.push_back(f);
+        }
+        out.indices.push_back(it->second);
+    }
+    mesh = std::move(out);
+}
+
+SmoothMesh unwelded(const SmoothMesh& mesh) {
+    if (mesh.indices.empty()) return mesh;
+    SmoothMesh out;
+    out.vertices.reserve(mesh.indices.size());
+    out.fringe.reserve(mesh.indices.size());
+    for (int i : mesh.indices) {
+        out.vertices.push_back(mesh.vertices[static_cast<size_t>(i)]);
+        out.fringe.push_back(mesh.fringe[static_cast<size_t>(i)]);
+    }
+    return out;
+}
+
 void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixels, Color tint,
                     float featherPx) {
-    size_t count = mesh.vertices.size() - mesh.vertices.size() % 3;
+    const bool indexed = !mesh.indices.empty();
+    size_t count = indexed ? mesh.vertices.size() : mesh.vertices.size() - mesh.vertices.size() % 3;
     if (count == 0 || tint.a <= 0) return;
     const float a = toPixels.m[0][0], b = toPixels.m[0][1], c = toPixels.m[1][0], d = toPixels.m[1][1];
     const float det = toPixels.det2();
@@ -474,7 +533,7 @@ void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixel
     // Normals move with the inverse transpose; scaled so a unit fringe is featherPx long on a uniform scale.
     const float k = (det < 0 ? -featherPx : featherPx) / std::sqrt(std::fabs(det));
     const float tx = toPixels.t.x, ty = toPixels.t.y;
-    DrawVertex* dst = out.appendTriangles(count);
+    DrawVertex* dst = indexed ? out.appendIndexed(count, mesh.indices) : out.appendTriangles(count);
     const bool plainTint = tint == Color{};
     for (size_t i = 0; i < count; ++i) {
         const DrawVertex& v = mesh.vertices[i];

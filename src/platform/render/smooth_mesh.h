@@ -15,13 +15,21 @@ namespace ink {
 // moves outwards by its fringe times the feather width in pixels and fades to
 // clear there, so edges stay about one pixel soft at any scale.
 struct SmoothMesh {
-    std::vector<DrawVertex> vertices;  // every three make a triangle; local units, y up
+    std::vector<DrawVertex> vertices;  // every three make a triangle, unless indexed; local units, y up
     std::vector<Vec2> fringe;          // per vertex, in feather widths; zero inside the shape
+    std::vector<int> indices;          // when set, every three name a triangle's vertices
     void clear() {
         vertices.clear();
         fringe.clear();
+        indices.clear();
     }
 };
+
+// Shares the vertices the builders repeat (equal in every field) through indices:
+// the same triangles, about a third of the vertices to transform and send.
+void weld(SmoothMesh& mesh);
+// The triangles as a plain list again, for code that cuts them.
+SmoothMesh unwelded(const SmoothMesh& mesh);
 
 // Fills a simple polygon (either winding, concave allowed) with the colour `paint`
 // gives each point, and a fringe round its edge. With `finestEdge` above 0 the

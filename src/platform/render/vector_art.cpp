@@ -459,6 +459,7 @@ const SmoothMesh& VectorArt::meshFor(float pixelsPerUnit) const {
     if (found != meshes_.end()) return found->second;
     SmoothMesh& mesh = meshes_[key];
     tessellate(*shapes_, classPixelsPerUnit(key), mesh);
+    weld(mesh);
     return mesh;
 }
 

@@ -151,11 +151,11 @@ class Window {
             }
             stats.endFrame();
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / tick;
-            // Vsync paces the loop unless the target is slower than the display; without
-            // it (or while hidden) sleep instead of spinning.
+            // Vsync, where it really waits, makes frames take the display's time and no
+            // sleep follows; without it (or with one that does not wait, as on a virtual
+            // display), or while hidden, sleep to the target instead of spinning.
             double paced = pacedFrameSeconds(hidden_);
-            if ((!vsync_ || hidden_ || paced > 1.0 / 50) && spent < paced)
-                SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
+            if (spent < paced) SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
         }
         engine_.onFrameStart = nullptr;
         return 0;

@@ -201,7 +201,8 @@ void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
     }
     SmoothMesh cut;
     if (imageType == ImageType::Filled) {
-        cut = clipToFill(*mesh, meshBounds, {fillMethod, fillOrigin, fillAmount, fillClockwise});
+        cut = clipToFill(mesh->indices.empty() ? *mesh : unwelded(*mesh), meshBounds,
+                         {fillMethod, fillOrigin, fillAmount, fillClockwise});
         mesh = &cut;
     }
     Affine toPixels = ctx.toPixels * meshToLocal;

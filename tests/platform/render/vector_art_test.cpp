@@ -94,6 +94,32 @@ TEST(VectorArtTest, MeshesAreCachedPerSizeClassWithDetailToMatch) {
     EXPECT_LT(art->meshFor(4).vertices.size(), small.vertices.size());
 }
 
+TEST(VectorArtTest, WeldingSharesVerticesButKeepsEveryTriangleInOrder) {
+    SmoothMesh mesh;
+    const Vec2 outline[] = {{0, 0}, {2, 0}, {2, 1}, {1, 0.4f}, {0, 1}};
+    fillPolygon(mesh, outline, [](Vec2 p) { return Color{p.x / 2, 0, 1, 1}; });
+    strokePolyline(mesh, std::vector<StrokePoint>{{{0, 0}, 0.2f}, {{2, 1}, 0.1f}}, {});
+    SmoothMesh welded = mesh;
+    weld(welded);
+    ASSERT_EQ(welded.indices.size(), mesh.vertices.size());
+    EXPECT_LT(welded.vertices.size() * 2, mesh.vertices.size());
+    SmoothMesh back = unwelded(welded);
+    ASSERT_EQ(back.vertices.size(), mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        EXPECT_EQ(back.vertices[i].position, mesh.vertices[i].position) << i;
+        EXPECT_EQ(back.vertices[i].color, mesh.vertices[i].color) << i;
+        EXPECT_EQ(back.fringe[i], mesh.fringe[i]) << i;
+    }
+    // Drawn, both give the same triangles.
+    DrawList plain, indexed;
+    drawSmoothMesh(plain, mesh, Affine{});
+    drawSmoothMesh(indexed, welded, Affine{});
+    const DrawItem &p = plain.items().front(), &q = indexed.items().front();
+    ASSERT_EQ(q.indices.size(), p.vertices.size());
+    for (size_t i = 0; i < p.vertices.size(); ++i)
+        EXPECT_EQ(q.vertices[static_cast<size_t>(q.indices[i])].position, p.vertices[i].position) << i;
+}
+
 TEST(VectorArtTest, SpritesShareTheirArtsMeshAndARescaledScreenDrawsAFinerOne) {
     ASSERT_TRUE(ProjectSettings::instance().load(INKGUARD_RESOURCES_DIR "/ProjectSettings.json"));
     registerPlatformComponents();
