@@ -176,6 +176,7 @@ const SmoothMesh& Image::plainShape(const UiRect& rect, float pixelsPerUnit) {
         }
     }
     fillPolygon(shape_, outline, [](Vec2) { return Color{1, 1, 1, 1}; });
+    weld(shape_);
     return shape_;
 }
 
