@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -64,12 +63,8 @@ void endSession(Engine& engine) {
     engine.setApplicationPause(true);
 }
 
-// The window opens the game when its scenes are there, the layer's demo before that.
-std::string defaultWindowScene(const Engine& engine) {
-    std::error_code ec;
-    return std::filesystem::exists(engine.resources.root() + "/scenes/GamePlay.json", ec) ? "GamePlay"
-                                                                                          : "Demo";
-}
+// The window opens the game as a player meets it: the first scene, which loads the menu.
+constexpr const char* kFirstScene = "Loading";
 
 bool bootEngine(Engine& engine, const Options& o) {
     std::string error;
@@ -139,7 +134,7 @@ int runWindowed(Options o) {
     Engine engine;
     // Every clip is synthesised now, so no first tap waits for its sound.
     audioClips().preloadAll();
-    if (o.scene.empty()) o.scene = defaultWindowScene(engine);
+    if (o.scene.empty()) o.scene = kFirstScene;
     if (!bootEngine(engine, o)) return 1;
     // The window reports the focus loss itself when the player closes it.
     return runWindow(engine, {o.width, o.height, "Inkguard"});
@@ -152,7 +147,7 @@ int runApp(int argc, char** argv) {
     Options o;
     app.add_flag("--headless", o.headless, "Run the game loop without a window");
     app.add_option("--scene", o.scene,
-                   "Scene to open (default: GamePlay in a window, Demo until it exists; Empty headless)");
+                   "Scene to open (default: the first scene, Loading, in a window; Empty headless)");
     app.add_option("--seconds", o.seconds, "Seconds of game time to run (headless)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--frame-time", o.frameTime, "Fixed frame time in seconds (headless)")
@@ -167,7 +162,8 @@ int runApp(int argc, char** argv) {
     app.add_option("--settings", o.settingsFile, "JSON file of settings over the authored values");
     const std::vector<std::pair<CLI::App*, ToolRunner>> tools = [&app] {
         std::vector<std::pair<CLI::App*, ToolRunner>> list;
-        for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addPlayTool, addValidateLevelsTool}) {
+        for (auto add :
+             {addLevelCatalogueTool, addLevelLoadTool, addPlayTool, addRunTool, addValidateLevelsTool}) {
             ToolRunner run = add(app);
             list.emplace_back(app.get_subcommands({}).back(), std::move(run));
         }

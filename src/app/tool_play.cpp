@@ -409,7 +409,9 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         const StrokeDriver::Fed fed = driver.feed(engine);
         if (fed == StrokeDriver::Fed::Press) clonesBefore = DrawingManager::cloneNumber;
         engine.frame(kFrameTime);
-        if (sceneLoads != attemptLoads) {
+        // The loading panel showing is the attempt being left; the scene switches after its bar.
+        const GameObject* loading = liveGame() ? liveGame()->loadingPanel.get() : nullptr;
+        if (sceneLoads != attemptLoads || (loading && loading->activeInHierarchy())) {
             error = "level " + std::to_string(o.level) + ": stroke " + std::to_string(drawing + 1) +
                     " pressed a button that left the attempt before its result";
             return 1;

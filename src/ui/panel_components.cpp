@@ -1,7 +1,9 @@
 #include "game/game_components.h"
 #include "platform/core/registry.h"
+#include "ui/manager_level.h"
 #include "ui/music_controller.h"
 #include "ui/rating_manager.h"
+#include "ui/setting_popup.h"
 #include "ui/ui_properties.h"
 
 namespace ink {
@@ -14,6 +16,10 @@ void registerPanelComponents() {
     r.add<TextNeedTranslate>("TextNeedTranslate");
     r.add<RatingManager>("RatingManager");
     r.add<MusicController>("MusicController");
+    r.add<SettingPopUp>("SettingPopUp");
+    r.add<ManagerLevel>("ManagerLevel");
+    r.add<ManagerSlotLevel>("ManagerSlotLevel");
+    r.add<SlotLevel>("SlotLevel");
 }
 
 }  // namespace ink

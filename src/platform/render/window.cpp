@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 #include "platform/audio/audio.h"
@@ -16,6 +17,11 @@
 namespace ink {
 
 namespace {
+
+// The phone's back key reads as Esc, so one binding serves both.
+int gameKey(SDL_Keycode key) {
+    return key == SDLK_AC_BACK ? keys::Escape : static_cast<int>(key);
+}
 
 // The game never sees a frame longer than this, however long the real one took.
 constexpr float kMaxFrameSeconds = 0.1f;
@@ -124,7 +130,12 @@ class Window {
     }
 
     int run() {
-        engine_.onFrameStart = [this] { pollEvents(); };
+        // A script driving the game (the scripted player) keeps running after the events.
+        std::function<void()> before = engine_.onFrameStart;
+        engine_.onFrameStart = [this, before] {
+            pollEvents();
+            if (before) before();
+        };
         Uint64 last = SDL_GetPerformanceCounter();
         const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
         while (!engine_.quitRequested) {
@@ -143,7 +154,7 @@ class Window {
             if ((!vsync_ || hidden_ || paced > 1.0 / 50) && spent < paced)
                 SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
         }
-        engine_.onFrameStart = nullptr;
+        engine_.onFrameStart = before;
         return 0;
     }
 
@@ -224,10 +235,10 @@ class Window {
                     break;
                 case SDL_KEYDOWN:
                     if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen();
-                    engine_.input.push({InputEvent::Kind::KeyDown, {}, e.key.keysym.sym});
+                    engine_.input.push({InputEvent::Kind::KeyDown, {}, gameKey(e.key.keysym.sym)});
                     break;
                 case SDL_KEYUP:
-                    engine_.input.push({InputEvent::Kind::KeyUp, {}, e.key.keysym.sym});
+                    engine_.input.push({InputEvent::Kind::KeyUp, {}, gameKey(e.key.keysym.sym)});
                     break;
                 case SDL_WINDOWEVENT:
                     windowEvent(e.window.event);
