@@ -40,11 +40,20 @@ struct KindInfo {
     const char* name;
 };
 constexpr KindInfo kKinds[] = {
-    {Kind::Wait, "wait"},       {Kind::WaitScene, "waitScene"}, {Kind::WaitState, "waitState"},
-    {Kind::Tap, "tap"},         {Kind::TapAt, "tapAt"},         {Kind::TapWorld, "tapWorld"},
-    {Kind::Drag, "drag"},       {Kind::Stroke, "stroke"},       {Kind::Type, "type"},
-    {Kind::Key, "key"},         {Kind::Focus, "focus"},         {Kind::Online, "online"},
-    {Kind::Screenshot, "screenshot"}, {Kind::Quit, "quit"},
+    {Kind::Wait, "wait"},
+    {Kind::WaitScene, "waitScene"},
+    {Kind::WaitState, "waitState"},
+    {Kind::Tap, "tap"},
+    {Kind::TapAt, "tapAt"},
+    {Kind::TapWorld, "tapWorld"},
+    {Kind::Drag, "drag"},
+    {Kind::Stroke, "stroke"},
+    {Kind::Type, "type"},
+    {Kind::Key, "key"},
+    {Kind::Focus, "focus"},
+    {Kind::Online, "online"},
+    {Kind::Screenshot, "screenshot"},
+    {Kind::Quit, "quit"},
 };
 
 const char* kindName(Kind k) {
@@ -64,10 +73,13 @@ bool readPoint(const Json& j, Vec2& out) {
 bool allowedOption(Kind k, const std::string& key) {
     switch (k) {
         case Kind::WaitScene:
-        case Kind::WaitState: return key == "timeout";
+        case Kind::WaitState:
+            return key == "timeout";
         case Kind::Drag:
-        case Kind::Stroke: return key == "speed";
-        default: return false;
+        case Kind::Stroke:
+            return key == "speed";
+        default:
+            return false;
     }
 }
 
@@ -131,23 +143,25 @@ std::string parseStep(const Json& j, ScriptStep& s) {
         case Kind::TapAt:
         case Kind::TapWorld: {
             Vec2 p;
-            if (!readPoint(v, p)) return std::string("\"") + found->name + "\" must be [x, y] with finite numbers";
+            if (!readPoint(v, p))
+                return std::string("\"") + found->name + "\" must be [x, y] with finite numbers";
             s.points = {p};
             break;
         }
         case Kind::Drag:
         case Kind::Stroke: {
-            if (!v.is_array() || v.empty()) return std::string("\"") + found->name + "\" must be a list of [x, y] points";
+            if (!v.is_array() || v.empty())
+                return std::string("\"") + found->name + "\" must be a list of [x, y] points";
             for (size_t i = 0; i < v.size(); ++i) {
                 Vec2 p;
-                if (!readPoint(v[i], p)) return "point " + std::to_string(i + 1) + ": expected [x, y] with finite numbers";
+                if (!readPoint(v[i], p))
+                    return "point " + std::to_string(i + 1) + ": expected [x, y] with finite numbers";
                 s.points.push_back(p);
             }
             const bool stroke = s.kind == Kind::Stroke;
             s.speed = stroke ? RecordedStroke::kDefaultSpeed : kDefaultDragSpeed;
-            if (j.contains("speed") &&
-                !number(j["speed"], stroke ? RecordedStroke::kMinSpeed : 1.0, stroke ? RecordedStroke::kMaxSpeed : 1e6,
-                        s.speed))
+            if (j.contains("speed") && !number(j["speed"], stroke ? RecordedStroke::kMinSpeed : 1.0,
+                                               stroke ? RecordedStroke::kMaxSpeed : 1e6, s.speed))
                 return "\"speed\" is out of range";
             break;
         }
@@ -156,7 +170,8 @@ std::string parseStep(const Json& j, ScriptStep& s) {
             if (!v.is_boolean()) return std::string("\"") + found->name + "\" must be true or false";
             s.flag = v.get<bool>();
             break;
-        case Kind::Quit: break;
+        case Kind::Quit:
+            break;
     }
     return {};
 }
@@ -186,7 +201,8 @@ GameObject* findActive(const Scene& scene, const std::string& path) {
     std::function<void(GameObject&)> visit = [&](GameObject& o) {
         if (found || !o.activeInHierarchy()) return;
         if (o.name == first) {
-            GameObject* hit = slash == std::string::npos ? &o : findByPath(o, std::string_view(path).substr(slash + 1));
+            GameObject* hit =
+                slash == std::string::npos ? &o : findByPath(o, std::string_view(path).substr(slash + 1));
             if (hit && hit->activeInHierarchy()) {
                 found = hit;
                 return;
@@ -207,26 +223,32 @@ GameObject* findByPath(const GameObject& from, std::string_view path) {
 std::string ScriptStep::describe() const {
     std::string s = kindName(kind);
     switch (kind) {
-        case Kind::Wait: return s + " " + std::to_string(seconds).substr(0, std::to_string(seconds).find('.') + 3) + " s";
+        case Kind::Wait:
+            return s + " " + std::to_string(seconds).substr(0, std::to_string(seconds).find('.') + 3) + " s";
         case Kind::WaitScene:
         case Kind::WaitState:
         case Kind::Tap:
         case Kind::Type:
         case Kind::Key:
-        case Kind::Screenshot: return s + " \"" + text + "\"";
+        case Kind::Screenshot:
+            return s + " \"" + text + "\"";
         case Kind::TapAt:
         case Kind::TapWorld:
             return s + " [" + std::to_string(points[0].x) + ", " + std::to_string(points[0].y) + "]";
         case Kind::Drag:
-        case Kind::Stroke: return s + " of " + std::to_string(points.size()) + " points";
+        case Kind::Stroke:
+            return s + " of " + std::to_string(points.size()) + " points";
         case Kind::Focus:
-        case Kind::Online: return s + (flag ? " on" : " off");
-        case Kind::Quit: return s;
+        case Kind::Online:
+            return s + (flag ? " on" : " off");
+        case Kind::Quit:
+            return s;
     }
     return s;
 }
 
-std::optional<std::vector<ScriptStep>> parseScript(const Json& doc, const std::string& source, std::string* error) {
+std::optional<std::vector<ScriptStep>> parseScript(const Json& doc, const std::string& source,
+                                                   std::string* error) {
     if (!doc.is_array()) {
         *error = source + ": expected a list of steps, found " + jsonTypeName(doc);
         return std::nullopt;
@@ -311,7 +333,8 @@ ScriptPlayer::Progress ScriptPlayer::begin(const ScriptStep& s) {
             input.push({InputEvent::Kind::PointerDown, tapPoint_});
             return Progress::Pending;
         case Kind::Drag:
-        case Kind::Stroke: return pointerPath(s) ? Progress::Done : Progress::Pending;
+        case Kind::Stroke:
+            return pointerPath(s) ? Progress::Done : Progress::Pending;
         case Kind::Type:
             for (char c : s.text) {
                 input.push({InputEvent::Kind::KeyDown, {}, static_cast<int>(c)});
@@ -347,14 +370,16 @@ ScriptPlayer::Progress ScriptPlayer::begin(const ScriptStep& s) {
             index_ = steps_.size();
             done_ = true;
             return Progress::Done;
-        default: return advance(s);
+        default:
+            return advance(s);
     }
 }
 
 ScriptPlayer::Progress ScriptPlayer::advance(const ScriptStep& s) {
     const double waited = engine_.time.realtimeSinceStartup - stepStart_;
     switch (s.kind) {
-        case Kind::Wait: return waited + 1e-9 >= s.seconds ? Progress::Done : Progress::Pending;
+        case Kind::Wait:
+            return waited + 1e-9 >= s.seconds ? Progress::Done : Progress::Pending;
         case Kind::WaitScene:
             if (engine_.scene().name() == s.text) return Progress::Done;
             if (waited > s.seconds) {
@@ -380,8 +405,10 @@ ScriptPlayer::Progress ScriptPlayer::advance(const ScriptStep& s) {
             engine_.input.push({InputEvent::Kind::PointerUp, tapPoint_});
             return Progress::Done;
         case Kind::Drag:
-        case Kind::Stroke: return pointerPath(s) ? Progress::Done : Progress::Pending;
-        default: return Progress::Done;
+        case Kind::Stroke:
+            return pointerPath(s) ? Progress::Done : Progress::Pending;
+        default:
+            return Progress::Done;
     }
 }
 
@@ -450,7 +477,8 @@ int runScript(const RunOptions& o, std::ostream& echo, std::string& error) {
         return 2;
     }
     setDataFolder(dir);
-    if (!Settings::loadFromDataFolder(&error)) echo << "settings.json: " << error << " (ignored)" << std::endl;
+    if (!Settings::loadFromDataFolder(&error))
+        echo << "settings.json: " << error << " (ignored)" << std::endl;
     error.clear();
     if (!o.settingsFile.empty() && !Settings::load(o.settingsFile, &error)) {
         error = "--settings: " + error;
@@ -499,11 +527,13 @@ int runScript(const RunOptions& o, std::ostream& echo, std::string& error) {
 ToolRunner addRunTool(CLI::App& app) {
     auto o = std::make_shared<RunOptions>();
     CLI::App* cmd = app.add_subcommand("run", "Play the whole app from its first scene by a script of steps");
-    cmd->add_option("--script", o->script, "JSON list of steps (wait, waitScene, waitState, tap, tapAt, tapWorld, "
-                                           "drag, stroke, type, key, focus, online, screenshot, quit)")
+    cmd->add_option("--script", o->script,
+                    "JSON list of steps (wait, waitScene, waitState, tap, tapAt, tapWorld, "
+                    "drag, stroke, type, key, focus, online, screenshot, quit)")
         ->required();
-    cmd->add_option("--data-dir", o->dataDir, "Data folder the run plays in and leaves the record and journal in "
-                                              "(default: a fresh one, printed)");
+    cmd->add_option("--data-dir", o->dataDir,
+                    "Data folder the run plays in and leaves the record and journal in "
+                    "(default: a fresh one, printed)");
     cmd->add_option("--settings", o->settingsFile, "Settings file over the authored values");
     cmd->add_flag("--headless", o->headless, "Run without a window, with a fixed frame time");
     cmd->add_option("--width", o->width, "Screen width in pixels")->check(CLI::Range(16, 8192));

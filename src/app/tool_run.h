@@ -26,7 +26,22 @@ class Engine;
 //   {"type": "12"}, {"key": "escape"}
 //   {"focus": false}, {"online": false}, {"screenshot": "out.png"}, {"quit": true}
 struct ScriptStep {
-    enum class Kind { Wait, WaitScene, WaitState, Tap, TapAt, TapWorld, Drag, Stroke, Type, Key, Focus, Online, Screenshot, Quit };
+    enum class Kind {
+        Wait,
+        WaitScene,
+        WaitState,
+        Tap,
+        TapAt,
+        TapWorld,
+        Drag,
+        Stroke,
+        Type,
+        Key,
+        Focus,
+        Online,
+        Screenshot,
+        Quit
+    };
     Kind kind = Kind::Wait;
     double seconds = 0;  // wait; the timeout of waitScene and waitState
     std::string text;    // scene, state, object name, typed text, key name, screenshot file
@@ -39,7 +54,8 @@ struct ScriptStep {
 
 static constexpr double kDefaultWaitTimeout = 15;
 
-std::optional<std::vector<ScriptStep>> parseScript(const Json& doc, const std::string& source, std::string* error);
+std::optional<std::vector<ScriptStep>> parseScript(const Json& doc, const std::string& source,
+                                                   std::string* error);
 
 // Plays the steps, one frame at a time; call step() at the start of every frame.
 class ScriptPlayer {

@@ -99,7 +99,8 @@ void Bg::start() {
         boundY = (art->max.y - art->min.y) * std::fabs(scale.y);
         if (boundX <= 0 || boundY <= 0) continue;
         worldScreenHeight = cam->orthographicSize * 2.0f;
-        worldScreenWidth = worldScreenHeight / static_cast<float>(screen.height) * static_cast<float>(screen.width);
+        worldScreenWidth =
+            worldScreenHeight / static_cast<float>(screen.height) * static_cast<float>(screen.width);
         x = worldScreenWidth / boundX;
         y = worldScreenHeight / boundY;
         sprite->gameObject()->setLocalScale({x * entry.scaleTemp, y, 1});

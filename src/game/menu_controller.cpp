@@ -92,7 +92,8 @@ void MenuController::start() {
         checkSession = true;
         const int count = levelCount();
         if (save.hightestLevel > count) save.hightestLevel = count;
-        save.currentLevel = std::max(0, save.hightestLevel >= count ? save.hightestLevel - 1 : save.hightestLevel);
+        save.currentLevel =
+            std::max(0, save.hightestLevel >= count ? save.hightestLevel - 1 : save.hightestLevel);
         SetLevelText();
     }
     ShowSelectLevel();

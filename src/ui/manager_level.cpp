@@ -68,14 +68,16 @@ void SlotLevel::BtnSelectLevel() {
 // --- ManagerSlotLevel ----------------------------------------------------------
 
 void ManagerSlotLevel::describe(ComponentFields& f) {
-    f.field("slotLevelView", &ManagerSlotLevel::slotLevelView).field("currentLevel", &ManagerSlotLevel::currentLevel);
+    f.field("slotLevelView", &ManagerSlotLevel::slotLevelView)
+        .field("currentLevel", &ManagerSlotLevel::currentLevel);
 }
 
 void ManagerSlotLevel::SetData(const std::vector<LevelGridEntry>& data, int startingIndex,
                                const std::vector<std::string>& sps) {
     for (size_t i = 0; i < slotLevelView.size(); ++i) {
         const size_t at = static_cast<size_t>(startingIndex) + i;
-        if (SlotLevel* slot = slotLevelView[i].get()) slot->SetData(at < data.size() ? &data[at] : nullptr, sps);
+        if (SlotLevel* slot = slotLevelView[i].get())
+            slot->SetData(at < data.size() ? &data[at] : nullptr, sps);
     }
 }
 

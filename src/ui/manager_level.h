@@ -38,7 +38,8 @@ class ManagerSlotLevel : public Component {
     int currentLevel = 0;  // kept with the row; nothing reads it
 
     static void describe(ComponentFields& f);
-    void SetData(const std::vector<LevelGridEntry>& data, int startingIndex, const std::vector<std::string>& sps);
+    void SetData(const std::vector<LevelGridEntry>& data, int startingIndex,
+                 const std::vector<std::string>& sps);
 };
 
 class ManagerLevel : public PopUpProperties, public ListDataSource {
