@@ -46,7 +46,8 @@ int run(const RunFolder& folder, const std::string& script, std::string& echo, s
 TEST(ScriptedPlayer, PlaysAFirstSessionFromTheFirstSceneAndLeavesTheRecord) {
     RunFolder folder;
     std::string echo, error;
-    const std::string script = std::string(INKGUARD_RESOURCES_DIR) + "/../tests/app/scripts/first_session.json";
+    const std::string script =
+        std::string(INKGUARD_RESOURCES_DIR) + "/../tests/app/scripts/first_session.json";
     ASSERT_EQ(run(folder, script, echo, error), 0) << error << "\n" << echo;
     EXPECT_NE(echo.find("[frame 1] waitScene \"Menu\""), std::string::npos) << echo;
     EXPECT_NE(echo.find("tap \"Cell 0 to 2/Tile1\""), std::string::npos) << echo;

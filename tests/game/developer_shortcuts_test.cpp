@@ -1,9 +1,9 @@
 // The tester's shortcuts on the gameplay screen and the back key there.
 #include "game/game_controller.h"
 
-#include "gameplay_fixture.h"
 #include "game/loading_panel.h"
 #include "game/menu_controller.h"
+#include "gameplay_fixture.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
 #include "ui/hand_tut.h"
@@ -27,8 +27,12 @@ TEST_F(DeveloperShortcutsTest, ATypedLevelNumberPlaysThatLevelAndAnythingElseThe
         int level;  // 0-based, as played
     };
     const Case cases[] = {
-        {"five", "5", 4},       {"one", "1", 0},     {"zero", "0", 0},
-        {"negative", "-3", 0},  {"a sign alone", "-", 0},  {"above the count", "7", 0},
+        {"five", "5", 4},
+        {"one", "1", 0},
+        {"zero", "0", 0},
+        {"negative", "-3", 0},
+        {"a sign alone", "-", 0},
+        {"above the count", "7", 0},
         {"huge", "99999999999999", 0},
     };
     for (const Case& c : cases) {
@@ -47,7 +51,8 @@ TEST_F(DeveloperShortcutsTest, ATypedLevelNumberPlaysThatLevelAndAnythingElseThe
 }
 
 TEST(LevelNumberInput, TextThatIsNotANumberPlaysTheFirstLevel) {
-    for (const char* typed : {"abc", "4x", " 5", "+"}) EXPECT_EQ(GameController::LevelFromInput(typed), 0) << typed;
+    for (const char* typed : {"abc", "4x", " 5", "+"})
+        EXPECT_EQ(GameController::LevelFromInput(typed), 0) << typed;
     EXPECT_EQ(GameController::LevelFromInput("+3"), 2);
 }
 

@@ -1,10 +1,13 @@
 #include "game/menu_controller.h"
 
+#include <thread>
+
 #include "menu_fixture.h"
 #include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "support/local_http_server.h"
 #include "ui/manager_level.h"
 #include "ui/setting_popup.h"
 
@@ -95,12 +98,36 @@ TEST_F(MenuTest, TheFirstBarRunsItsFullTimeThenSettlesTheCatalogueAndOpensTheMen
     EXPECT_TRUE(runUntil([&] { return engine().scene().name() == "GamePlay"; }, 0.2));
 }
 
+TEST_F(MenuTest, ALevelListServedBeforeTheFirstBarIsFullIsTheOneTheMenuShows) {
+    LocalHttpServer server("/level.json");
+    server.serve(R"({"version":"srv","info":[{"level":1,"prefab":1},{"level":2,"prefab":2}]})");
+    Settings::set("Datacontroller.urlLevelAndroid", server.url());
+    ASSERT_TRUE(engine().loadSceneNow("Loading"));
+    runSeconds(1);
+    Datacontroller* data = Datacontroller::instance;
+    ASSERT_TRUE(data && data->wwwLevel);
+    // The answer comes on the network's time, not the game's.
+    for (int i = 0; i < 2000 && !data->wwwLevel->isDone(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(runUntil([&] { return MenuController::instance != nullptr; }, 3));
+    frame();
+    EXPECT_EQ(DataParam::createLevel.version, "srv");
+    EXPECT_EQ(levelLabel(menu()), "Level 1/2");
+}
+
+TEST_F(MenuTest, WithAdsRemovedTheMenuAndTheLevelSelectHideTheirRemoveAdsButtons) {
+    ASSERT_TRUE(startMenu([](SaveData& s) { s.removeAds = true; }));
+    EXPECT_FALSE(menu().btnRemoveAds->activeSelf());
+    EXPECT_FALSE(menu().selectLevel->btnRemoveAds->activeSelf());
+}
+
 TEST(LoadingPanelText, RoundsHalvesToTheEvenNeighbour) {
     struct Case {
         float fill;
         const char* text;
     };
-    for (const Case c : {Case{0, "0%"}, Case{0.125f, "12%"}, Case{0.375f, "38%"}, Case{0.999f, "100%"}, Case{1, "100%"}}) {
+    for (const Case c :
+         {Case{0, "0%"}, Case{0.125f, "12%"}, Case{0.375f, "38%"}, Case{0.999f, "100%"}, Case{1, "100%"}}) {
         SCOPED_TRACE(c.fill);
         EXPECT_EQ(LoadingPanel::PercentText(c.fill), c.text);
     }

@@ -53,7 +53,8 @@ TEST_F(LevelSelectTest, TenLevelsMakeFourRowsAndTheLastShowsOneTile) {
     // Rows are laid out inside the visible list, tiles side by side.
     UiRect view = list.scroller()->viewRect()->canvasRect();
     UiRect tile = slots[0]->getComponent<RectTransform>()->canvasRect();
-    EXPECT_TRUE(view.overlaps(tile)) << tile.min.x << "," << tile.min.y << " in " << view.min.x << "," << view.min.y;
+    EXPECT_TRUE(view.overlaps(tile)) << tile.min.x << "," << tile.min.y << " in " << view.min.x << ","
+                                     << view.min.y;
 }
 
 TEST_F(LevelSelectTest, TilesAreWonCurrentOrLockedByTheFurthestLevel) {
@@ -101,8 +102,8 @@ TEST(LevelSelectScroll, OpensWhereTheFurthestLevelIs) {
         int highest;
         float position;
     };
-    for (const Case c : {Case{"near the top", 2, 1.0f}, Case{"near the bottom", 96, 0.0f}, Case{"middle", 50, 0.5f},
-                         Case{"first", 0, 1.0f}, Case{"all won", 100, 0.0f}}) {
+    for (const Case c : {Case{"near the top", 2, 1.0f}, Case{"near the bottom", 96, 0.0f},
+                         Case{"middle", 50, 0.5f}, Case{"first", 0, 1.0f}, Case{"all won", 100, 0.0f}}) {
         SCOPED_TRACE(c.name);
         EXPECT_FLOAT_EQ(ManagerLevel::ScrollPositionFor(c.highest, 100), c.position);
     }

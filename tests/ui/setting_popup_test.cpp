@@ -37,7 +37,9 @@ TEST_F(SettingsTest, EachSwitchFlipsItsFlagShowsItAndReachesTheAudio) {
         std::vector<AudioSource*> sources;
     };
     const Case cases[] = {
-        {"Sound", &SaveData::offsound, &SettingPopUp::soundImg,
+        {"Sound",
+         &SaveData::offsound,
+         &SettingPopUp::soundImg,
          {music.soundOther.get(), music.soundBtnClick.get(), music.soundDraw.get()}},
         {"Music", &SaveData::offmusic, &SettingPopUp::musicImg, {music.music.get()}},
         {"Vibration", &SaveData::offvibra, &SettingPopUp::vibraImg, {}},
@@ -61,7 +63,8 @@ TEST_F(SettingsTest, AMarkedLanguageIsOnlyAppliedWhenConfirmed) {
     press(control("Panel/Body/Language"));
     ASSERT_TRUE(settings->multiLanguagePanel->activeSelf());
     press(control("Panel/LanguagePanel/List/French"));
-    EXPECT_EQ(settings->languageSelect->parent(), settings->languageIcon[1]->gameObject()) << "the marker moves";
+    EXPECT_EQ(settings->languageSelect->parent(), settings->languageIcon[1]->gameObject())
+        << "the marker moves";
     press(control("Panel/LanguagePanel/Back"));
     EXPECT_EQ(localization().currentLanguage(), "English");
     EXPECT_EQ(shownFlag(), englishFlag);
@@ -103,8 +106,9 @@ TEST(ShippedLanguages, EveryLanguageTranslatesEveryTermOfTheDefaultOne) {
     ASSERT_EQ(kit.languages().size(), 8u);
     for (const std::string& language : kit.languages()) {
         SCOPED_TRACE(language);
-        for (const char* term : {"play", "levels", "settings", "remove ads", "more games", "select level", "sound",
-                                 "music", "vibration", "language", "confirm", "loading", "quit title", "quit", "stay"})
+        for (const char* term :
+             {"play", "levels", "settings", "remove ads", "more games", "select level", "sound", "music",
+              "vibration", "language", "confirm", "loading", "quit title", "quit", "stay"})
             EXPECT_NE(kit.termIn(language, term), term) << term;
     }
 }
