@@ -77,8 +77,12 @@ bool bootEngine(Engine& engine, const Options& o) {
         return false;
     }
     registerDemoComponents();
-    // No first scene yet: its loading would cover the kit's answer before any level starts.
-    EventController::StartKitBeforeFirstLevel(kKitAnswerWait);
+    // The first scene's loading covers the kit's answer; a scene opened straight onto a
+    // level gives it a moment before anything runs.
+    if (o.scene == kFirstScene)
+        EventController::StartKit();
+    else
+        EventController::StartKitBeforeFirstLevel(kKitAnswerWait);
     engine.screen.width = o.width;
     engine.screen.height = o.height;
     if (!engine.loadSceneNow(o.scene)) {

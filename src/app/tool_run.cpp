@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "analytics/event_controller.h"
 #include "app/tool_play.h"
 #include "app/tools.h"
 #include "data/data_param.h"
@@ -445,6 +446,7 @@ void freshRun() {
     LoadingPanel::firstTime = false;
     GameController::skippedInARow = 0;
     Device::setReachabilityOverride(std::nullopt);
+    EventController::ForgetKitCheck();
 }
 
 std::string makeDataFolder() {
