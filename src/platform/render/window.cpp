@@ -154,6 +154,12 @@ class Window {
             if ((!vsync_ || hidden_ || paced > 1.0 / 50) && spent < paced)
                 SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
         }
+        // A quit the game asked for (its quit question) leaves through the same focus
+        // loss as closing the window, so the record is stored either way.
+        if (focused_) {
+            setFocus(false);
+            if (!hidden_) engine_.setApplicationPause(true);
+        }
         engine_.onFrameStart = before;
         return 0;
     }
