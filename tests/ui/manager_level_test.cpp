@@ -48,6 +48,9 @@ TEST_F(LevelSelectTest, TenLevelsMakeFourRowsAndTheLastShowsOneTile) {
     ASSERT_EQ(slots.size(), 3u);
     EXPECT_TRUE(slots[0]->gameObject()->activeSelf());
     EXPECT_EQ(slots[0]->text->text, "10");
+    // Copied from the hidden row while the pop-up eases in, yet fully visible.
+    EXPECT_EQ(slots[0]->container->color().a, 1);
+    EXPECT_EQ(slots[0]->text->color().a, 1);
     EXPECT_FALSE(slots[1]->gameObject()->activeSelf());
     EXPECT_FALSE(slots[2]->gameObject()->activeSelf());
     // Rows are laid out inside the visible list, tiles side by side.
