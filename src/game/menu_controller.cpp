@@ -54,6 +54,8 @@ Datacontroller* MenuController::data() const {
 
 void MenuController::awake() {
     if (!instance) instance = this;
+    // Opened straight onto this scene (desktop, tools): no first loading bar chose a catalogue yet.
+    if (levelCount() == 0 && !DataParam::loadDoneLevel) DataParam::LoadInfoLevel();
     if (!_datacontrol) _datacontrol = Datacontroller::instance;
     if (!_musicControl) _musicControl = MusicController::instance;
     // The unlock is a tester's tool, hidden from players.
