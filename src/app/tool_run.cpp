@@ -35,6 +35,7 @@ constexpr const char* kFirstScene = "Loading";
 constexpr double kDefaultDragSpeed = 1500;  // pixels per second
 constexpr double kMaxWait = 3600;
 constexpr float kMaxCoordinate = 1e6f;
+constexpr double kKitAnswerWait = 2;  // real seconds at most; a stuck kit only costs its events
 
 struct KindInfo {
     Kind kind;
@@ -490,6 +491,12 @@ int runScript(const RunOptions& o, std::ostream& echo, std::string& error) {
     if (!prepareGame(error)) return 1;
     freshRun();
 
+    // Headless, the first bar's 3.5 s pass in a blink of real time; the kit's check answers
+    // in real time, so it gets its moment first and the run reports the same events every time.
+    if (o.headless)
+        EventController::StartKitBeforeFirstLevel(kKitAnswerWait);
+    else
+        EventController::StartKit();
     Device::setServiceMode(o.headless ? ServiceMode::Recorded : ServiceMode::Live);
     openAudio(o.headless);
     Engine engine;
