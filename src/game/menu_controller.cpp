@@ -12,6 +12,7 @@
 #include "platform/ui/text.h"
 #include "ui/manager_level.h"
 #include "ui/music_controller.h"
+#include "ui/setting_popup.h"
 
 namespace ink {
 
@@ -110,6 +111,12 @@ void MenuController::update() {
 
 void MenuController::BackKey() {
     if (shown(loadingPanel)) return;
+    // The language list steps back to the settings page before the page itself closes.
+    SettingPopUp* settings = settingPanel.get();
+    if (settings && settings->gameObject()->activeInHierarchy() && shown(settings->multiLanguagePanel)) {
+        settings->BtnCloseMultiLanguage();
+        return;
+    }
     if (CloseTopPopUp()) return;
     // A second press of the back key while asked takes the question away again.
     setShown(quitPanel, !shown(quitPanel));

@@ -183,6 +183,10 @@ TEST_F(MenuTest, TheBackKeyClosesThePopUpInFrontThenAsksBeforeQuitting) {
         frame();
     };
     ManagerLevel* grid = menu().selectLevel.get();
+    press(menu().settingPanel->gameObject()->find("Panel/Body/Language"));
+    escape();
+    EXPECT_FALSE(menu().settingPanel->multiLanguagePanel->activeSelf())
+        << "the language list steps back first";
     ASSERT_TRUE(menu().settingPanel->gameObject()->activeSelf());
     ASSERT_TRUE(grid->gameObject()->activeSelf());
     // The level select was created first, so the settings stand in front of it.
