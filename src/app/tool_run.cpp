@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 
+#include "ads/app_open_ads.h"
 #include "analytics/event_controller.h"
 #include "app/tool_play.h"
 #include "app/tools.h"
@@ -20,9 +21,11 @@
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
+#include "platform/services/ad_kit.h"
 #include "platform/services/data_folder.h"
 #include "platform/services/device.h"
 #include "platform/services/settings.h"
+#include "platform/ui/ad_screen.h"
 #include "platform/ui/rect_transform.h"
 
 namespace ink {
@@ -50,6 +53,7 @@ constexpr KindInfo kKinds[] = {
     {Kind::TapWorld, "tapWorld"},
     {Kind::Drag, "drag"},
     {Kind::Stroke, "stroke"},
+    {Kind::CloseAd, "closeAd"},
     {Kind::Type, "type"},
     {Kind::Key, "key"},
     {Kind::Focus, "focus"},
@@ -76,6 +80,7 @@ bool allowedOption(Kind k, const std::string& key) {
     switch (k) {
         case Kind::WaitScene:
         case Kind::WaitState:
+        case Kind::CloseAd:
             return key == "timeout";
         case Kind::Drag:
         case Kind::Stroke:
@@ -172,6 +177,12 @@ std::string parseStep(const Json& j, ScriptStep& s) {
             if (!v.is_boolean()) return std::string("\"") + found->name + "\" must be true or false";
             s.flag = v.get<bool>();
             break;
+        case Kind::CloseAd:
+            if (v != Json(true)) return "\"closeAd\" takes true";
+            s.seconds = kDefaultWaitTimeout;
+            if (j.contains("timeout") && !number(j["timeout"], 0, kMaxWait, s.seconds))
+                return "\"timeout\" must be seconds from 0 to 3600";
+            break;
         case Kind::Quit:
             break;
     }
@@ -243,6 +254,7 @@ std::string ScriptStep::describe() const {
         case Kind::Focus:
         case Kind::Online:
             return s + (flag ? " on" : " off");
+        case Kind::CloseAd:
         case Kind::Quit:
             return s;
     }
@@ -406,6 +418,30 @@ ScriptPlayer::Progress ScriptPlayer::advance(const ScriptStep& s) {
         case Kind::TapWorld:
             engine_.input.push({InputEvent::Kind::PointerUp, tapPoint_});
             return Progress::Done;
+        case Kind::CloseAd: {
+            if (pointerStage_ == 1) {
+                engine_.input.push({InputEvent::Kind::PointerUp, tapPoint_});
+                return Progress::Done;
+            }
+            const auto& full = AdMediationKit::instance().shown();
+            const auto& card = AppOpenAdKit::instance().shown();
+            const ShownAd* ad = full ? &*full : card ? &*card : nullptr;
+            if (ad && ad->closable()) {
+                // The ad screen's close button, given top down; touches count from the bottom.
+                PixelRect close = AdScreen::closeButtonRect(engine_.screen.width, engine_.screen.height);
+                tapPoint_ = {close.x + close.w / 2,
+                             static_cast<float>(engine_.screen.height) - (close.y + close.h / 2)};
+                engine_.input.push({InputEvent::Kind::PointerDown, tapPoint_});
+                pointerStage_ = 1;
+                return Progress::Pending;
+            }
+            if (waited > s.seconds) {
+                fail(std::string(ad ? "the ad on screen could not be closed" : "no full-screen ad came") +
+                     " within " + std::to_string(int(s.seconds)) + " s");
+                return Progress::Failed;
+            }
+            return Progress::Pending;
+        }
         case Kind::Drag:
         case Kind::Stroke:
             return pointerPath(s) ? Progress::Done : Progress::Pending;
@@ -448,6 +484,10 @@ void freshRun() {
     GameController::skippedInARow = 0;
     Device::setReachabilityOverride(std::nullopt);
     EventController::ForgetKitCheck();
+    // The ad kits are made again from this run's settings, with no ad left on screen.
+    AdMediationKit::setInstance(nullptr);
+    AppOpenAdKit::setInstance(nullptr);
+    AppOpenAdManager::Reset();
 }
 
 std::string makeDataFolder() {

@@ -23,6 +23,8 @@ class Engine;
 //   {"tapAt": [270, 480]}, {"tapWorld": [0, 1]}   screen pixels (origin bottom left) or world units
 //   {"drag": [[x, y], ...], "speed": 1500}        screen pixels, pixels per second
 //   {"stroke": [[x, y], ...], "speed": 6}         world units, units per second
+//   {"closeAd": true, "timeout": 10}             waits for a full-screen ad that can be closed, taps its
+//   close
 //   {"type": "12"}, {"key": "escape"}
 //   {"focus": false}, {"online": false}, {"screenshot": "out.png"}, {"quit": true}
 struct ScriptStep {
@@ -35,6 +37,7 @@ struct ScriptStep {
         TapWorld,
         Drag,
         Stroke,
+        CloseAd,
         Type,
         Key,
         Focus,
@@ -43,7 +46,7 @@ struct ScriptStep {
         Quit
     };
     Kind kind = Kind::Wait;
-    double seconds = 0;  // wait; the timeout of waitScene and waitState
+    double seconds = 0;  // wait; the timeout of waitScene, waitState and closeAd
     std::string text;    // scene, state, object name, typed text, key name, screenshot file
     std::vector<Vec2> points;
     double speed = 0;

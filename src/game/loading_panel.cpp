@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ads/app_open_ads.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
 #include "platform/core/engine.h"
@@ -70,6 +71,7 @@ void LoadingPanel::fixedUpdate() {
     if (!firstTime) {
         firstTime = true;
         DataParam::LoadInfoLevel();
+        AppOpenAdManager::Instance().ShowAdIfAvailable();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "ads/ads_controller.h"
 #include "analytics/event_controller.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
@@ -139,7 +140,12 @@ void MenuController::ShowSelectLevelPanel() {
 
 void MenuController::DisplayBtnRemoveAds() {
     Datacontroller* dc = data();
-    if (!dc || !dc->saveData.removeAds) return;
+    AdsController* ads = AdsController::instance;
+    if (!dc || !dc->saveData.removeAds) {
+        if (ads) ads->ShowBanner();
+        return;
+    }
+    if (ads) ads->HideBanner();
     setShown(btnRemoveAds, false);
     if (ManagerLevel* select = selectLevel.get()) setShown(select->btnRemoveAds, false);
 }

@@ -1,6 +1,7 @@
 #include "game/game_components.h"
 #include "platform/core/registry.h"
 #include "ui/manager_level.h"
+#include "ui/more_game_panel.h"
 #include "ui/music_controller.h"
 #include "ui/rating_manager.h"
 #include "ui/setting_popup.h"
@@ -20,6 +21,8 @@ void registerPanelComponents() {
     r.add<ManagerLevel>("ManagerLevel");
     r.add<ManagerSlotLevel>("ManagerSlotLevel");
     r.add<SlotLevel>("SlotLevel");
+    r.add<MoreGamePanel>("MoreGamePanel");
+    r.add<BouderMoreGame>("BouderMoreGame");
 }
 
 }  // namespace ink

@@ -80,6 +80,8 @@ TEST(ScriptedPlayer, AStepThatCannotBeDoneStopsTheRunAndSaysWhy) {
          "step 2 (tap \"Nowhere\") at frame"},
         {"a wait that times out", R"([{"waitState": "PLAY", "timeout": 0.5}])",
          "the attempt was not in PLAY within 0 s (no gameplay scene)"},
+        {"an ad that never comes", R"([{"closeAd": true, "timeout": 1}])",
+         "no full-screen ad came within 1 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +107,7 @@ TEST(ScriptFile, BadStepsSayWhereAndWhat) {
         {R"([{"stroke": [[0, 0], [1]]}])", "step 1: point 2: expected [x, y]"},
         {R"([{"key": "nokey"}])", "\"key\" must be a key name"},
         {R"([{"online": "no"}])", "\"online\" must be true or false"},
+        {R"([{"closeAd": 1}])", "\"closeAd\" takes true"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
