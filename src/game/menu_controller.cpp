@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/ui/text.h"
 #include "ui/manager_level.h"
+#include "ui/more_game_panel.h"
 #include "ui/music_controller.h"
 #include "ui/setting_popup.h"
 

@@ -7,6 +7,7 @@
 
 namespace ink {
 
+class BouderMoreGame;
 class Datacontroller;
 class MusicController;
 
@@ -21,7 +22,7 @@ class MenuController : public UIProperties {
     Ref<Datacontroller> _datacontrol;
     Ref<MusicController> _musicControl;
     Ref<GameObject> btnRemoveAds;
-    Ref<GameObject> moreGameObj;  // the more-games badge; filled by the more-games work
+    Ref<BouderMoreGame> moreGameObj;  // shows the next game once the player has used it
     Ref<TextNeedTranslate> levelText;
     static inline bool checkSession = false;
     int countHack = 0;
