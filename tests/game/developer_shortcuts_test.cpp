@@ -13,6 +13,7 @@ namespace {
 
 class DeveloperShortcutsTest : public gametest::GameplayTest {
   protected:
+    DeveloperShortcutsTest() { useCatalogue({1, 2, 3, 4, 5, 6}); }
     void pressKey(int key) {
         engine().input.push({InputEvent::Kind::KeyDown, {}, key});
         engine().input.push({InputEvent::Kind::KeyUp, {}, key});

@@ -15,6 +15,7 @@ class SettingsTest : public gametest::MenuTest {
     void SetUp() override {
         // The language is remembered in the data folder, which is fresh for every test.
         localization().start();
+        useCatalogue({1, 2, 3, 4, 5, 6});
         ASSERT_TRUE(startMenu());
         press(sceneObject("Canvas/MenuPanel/TopBar/Settings"));
         settings = menu().settingPanel.get();
