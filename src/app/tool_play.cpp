@@ -147,21 +147,6 @@ class StrokeWatcher : public Component {
     }
 };
 
-double polylineLength(const std::vector<Vec2>& pts) {
-    double total = 0;
-    for (size_t i = 1; i < pts.size(); ++i) total += distance(pts[i - 1], pts[i]);
-    return total;
-}
-
-Vec2 pointAlong(const std::vector<Vec2>& pts, double s) {
-    for (size_t i = 1; i < pts.size(); ++i) {
-        double seg = distance(pts[i - 1], pts[i]);
-        if (s <= seg && seg > 0) return lerp(pts[i - 1], pts[i], static_cast<float>(s / seg));
-        s -= seg;
-    }
-    return pts.back();
-}
-
 // Draws the strokes one after the other as one finger: a press, a move every frame
 // at the stroke's speed, and a release a frame after the last point is reached.
 class StrokeDriver {
@@ -235,6 +220,21 @@ bool writeScreenshot(Engine& engine, const PlayOptions& o, std::string& error) {
 }
 
 }  // namespace
+
+double polylineLength(const std::vector<Vec2>& pts) {
+    double total = 0;
+    for (size_t i = 1; i < pts.size(); ++i) total += distance(pts[i - 1], pts[i]);
+    return total;
+}
+
+Vec2 pointAlong(const std::vector<Vec2>& pts, double s) {
+    for (size_t i = 1; i < pts.size(); ++i) {
+        double seg = distance(pts[i - 1], pts[i]);
+        if (s <= seg && seg > 0) return lerp(pts[i - 1], pts[i], static_cast<float>(s / seg));
+        s -= seg;
+    }
+    return pts.back();
+}
 
 std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const std::string& source,
                                                         std::string* error) {

@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iostream>
-#include <map>
 
 #include "ads/app_open_ads.h"
 #include "analytics/event_controller.h"
@@ -189,23 +189,6 @@ std::string parseStep(const Json& j, ScriptStep& s) {
     return {};
 }
 
-double pathLength(const std::vector<Vec2>& pts) {
-    double total = 0;
-    for (size_t i = 1; i < pts.size(); ++i) total += distance(pts[i - 1], pts[i]);
-    return total;
-}
-
-Vec2 pointAlong(const std::vector<Vec2>& pts, double s) {
-    for (size_t i = 1; i < pts.size(); ++i) {
-        double seg = distance(pts[i - 1], pts[i]);
-        if (s <= seg && seg > 0) return lerp(pts[i - 1], pts[i], static_cast<float>(s / seg));
-        s -= seg;
-    }
-    return pts.back();
-}
-
-GameObject* findByPath(const GameObject& from, std::string_view path);
-
 // `path` is a name or a path of names; it may start at any active object.
 GameObject* findActive(const Scene& scene, const std::string& path) {
     const size_t slash = path.find('/');
@@ -215,7 +198,7 @@ GameObject* findActive(const Scene& scene, const std::string& path) {
         if (found || !o.activeInHierarchy()) return;
         if (o.name == first) {
             GameObject* hit =
-                slash == std::string::npos ? &o : findByPath(o, std::string_view(path).substr(slash + 1));
+                slash == std::string::npos ? &o : o.find(std::string_view(path).substr(slash + 1));
             if (hit && hit->activeInHierarchy()) {
                 found = hit;
                 return;
@@ -225,10 +208,6 @@ GameObject* findActive(const Scene& scene, const std::string& path) {
     };
     for (auto& r : scene.roots()) visit(*r);
     return found;
-}
-
-GameObject* findByPath(const GameObject& from, std::string_view path) {
-    return from.find(path);
 }
 
 }  // namespace
@@ -454,7 +433,7 @@ ScriptPlayer::Progress ScriptPlayer::advance(const ScriptStep& s) {
 bool ScriptPlayer::pointerPath(const ScriptStep& s) {
     const bool world = s.kind == Kind::Stroke;
     Input& input = engine_.input;
-    const double length = pathLength(s.points);
+    const double length = polylineLength(s.points);
     switch (pointerStage_) {
         case 0:
             input.push({InputEvent::Kind::PointerDown, toScreen(s.points.front(), world)});
