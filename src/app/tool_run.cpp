@@ -557,7 +557,7 @@ ToolRunner addRunTool(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand("run", "Play the whole app from its first scene by a script of steps");
     cmd->add_option("--script", o->script,
                     "JSON list of steps (wait, waitScene, waitState, tap, tapAt, tapWorld, "
-                    "drag, stroke, type, key, focus, online, screenshot, quit)")
+                    "drag, stroke, closeAd, type, key, focus, online, screenshot, quit)")
         ->required();
     cmd->add_option("--data-dir", o->dataDir,
                     "Data folder the run plays in and leaves the record and journal in "
@@ -566,7 +566,12 @@ ToolRunner addRunTool(CLI::App& app) {
     cmd->add_flag("--headless", o->headless, "Run without a window, with a fixed frame time");
     cmd->add_option("--width", o->width, "Screen width in pixels")->check(CLI::Range(16, 8192));
     cmd->add_option("--height", o->height, "Screen height in pixels")->check(CLI::Range(16, 8192));
-    return [o] {
+    return [o, &app] {
+        // The program's own --data-dir and --settings count too, written before "run".
+        for (auto [name, value] :
+             {std::pair{"--data-dir", &o->dataDir}, std::pair{"--settings", &o->settingsFile}})
+            if (CLI::Option* given = app.get_option_no_throw(name); value->empty() && given && given->count())
+                *value = given->as<std::string>();
         std::string error;
         int code = runScript(*o, std::cout, error);
         if (code != 0) std::cerr << "inkguard run: " << error << "\n";
