@@ -60,7 +60,7 @@ void LoadingPanel::start() {
 
 void LoadingPanel::fixedUpdate() {
     const float seconds = firstTime ? kLaterSeconds : kFirstSeconds;
-    float value = fill() + Time::kFixedDeltaTime / seconds;
+    float value = fill() + Engine::current().time.fixedDeltaTime / seconds;
     // The sum of the steps lands a hair short of 1 in floats; the bar must still end.
     if (value > 1.0f - 1e-4f) value = 1.0f;
     setFill(std::clamp(value, 0.0f, 1.0f));
