@@ -173,7 +173,8 @@ int runApp(int argc, char** argv) {
     app.add_option("--settings", o.settingsFile, "JSON file of settings over the authored values");
     const std::vector<std::pair<CLI::App*, ToolRunner>> tools = [&app] {
         std::vector<std::pair<CLI::App*, ToolRunner>> list;
-        for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addPlayTool, addValidateLevelsTool}) {
+        for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addLevelSheetTool, addEditTool, addPlayTool,
+                         addValidateLevelsTool}) {
             ToolRunner run = add(app);
             list.emplace_back(app.get_subcommands({}).back(), std::move(run));
         }

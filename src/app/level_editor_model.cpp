@@ -149,7 +149,8 @@ std::vector<std::string> LevelEditorModel::selectablePaths() const {
         if (std::find(decorations.begin(), decorations.end(), name) != decorations.end()) continue;
         if (!group.contains("children")) continue;
         for (const auto& child : group["children"])
-            if (child.is_object() && child.contains("name")) out.push_back(name + "/" + child.value("name", ""));
+            if (child.is_object() && child.contains("name"))
+                out.push_back(name + "/" + child.value("name", ""));
     }
     return out;
 }
@@ -215,7 +216,8 @@ bool LevelEditorModel::moveTo(Vec2 world, std::string* error) {
     Json next = doc_;
     Json* entry = entryAt(next, selection_);
     Json pos = Json::array({roundTo(local.x, kPositionStep), roundTo(local.y, kPositionStep)});
-    if (entry->contains("position") && (*entry)["position"].size() == 3) pos.push_back((*entry)["position"][2]);
+    if (entry->contains("position") && (*entry)["position"].size() == 3)
+        pos.push_back((*entry)["position"][2]);
     (*entry)["position"] = pos;
     return commit(std::move(next), error);
 }
@@ -261,7 +263,8 @@ bool LevelEditorModel::setField(const std::string& type, int occurrence, const s
     } else {
         value = Json::parse(text, nullptr, false);
         if (value.is_discarded()) {
-            error = type + "." + field + ": \"" + text + "\" is not a value (numbers, true/false, [x, y] or \"text\")";
+            error = type + "." + field + ": \"" + text +
+                    "\" is not a value (numbers, true/false, [x, y] or \"text\")";
             return false;
         }
     }
@@ -311,7 +314,8 @@ std::string LevelEditorModel::groupFor(const std::string& templatePath) const {
     std::string g;
     if (t.root) {
         bool follower = false;
-        for (const auto& c : t.root->components()) follower = follower || typeNameOf(*c) == "ObjectFollowPath";
+        for (const auto& c : t.root->components())
+            follower = follower || typeNameOf(*c) == "ObjectFollowPath";
         if (follower)
             g = group("allObjectFollowPath");
         else if (t.root->getComponent<Protector>())

@@ -37,7 +37,7 @@ class LevelEditorModel {
     bool select(const std::string& path);  // "" clears; false for an unknown path
     const std::string& selection() const { return selection_; }
     std::vector<EditorComponent> selectedComponents() const;
-    Vec2 selectedPosition() const;  // world
+    Vec2 selectedPosition() const;   // world
     float selectedRotation() const;  // degrees about z
 
     // Edits of the selection; each is one undo step and false (with why) when refused.

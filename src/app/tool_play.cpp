@@ -114,12 +114,14 @@ class ResultProbe : public SceneSystem {
     long steps = 0;  // completed; also the index of the step under way
     long resultStep = -1;
     bool win = false;
+    std::function<void()> atResult;
 
     void fixedStep(float) override {
         GameController* game = GameController::instance;
         if (resultStep < 0 && game && game->state == GameController::STATE::RESULT) {
             resultStep = steps;
             win = game->win;
+            if (atResult) atResult();
         }
         ++steps;
     }
@@ -371,6 +373,7 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
     save.showHintHand = true;
 
     ResultProbe* probe = &engine.scene().system<ResultProbe>();
+    if (o.atResult) probe->atResult = [&o, &engine] { o.atResult(engine); };
     // A stroke may press a button that reloads or leaves the scene, taking the probe with it.
     int sceneLoads = 0;
     engine.onSceneLoaded = [&sceneLoads](Scene&) { ++sceneLoads; };
@@ -397,6 +400,11 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         }
     }
 
+    if (o.atDrawable) o.atDrawable(engine);
+    if (o.openingOnly) {
+        out.level = o.level;
+        return 0;
+    }
     const std::vector<RecordedStroke> strokes = o.strokesAtPlay ? o.strokesAtPlay() : o.strokes;
     if (strokes.empty()) {
         error = "no strokes to draw on level " + std::to_string(o.level);

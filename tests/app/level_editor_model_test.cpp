@@ -117,9 +117,10 @@ TEST_F(LevelEditorModelTest, FieldsAreSetFromTypedTextAndBadTextIsRefused) {
         const char* text;
         const char* says;
     };
-    for (const Bad& bad : {Bad{"gravityWhenActive", "fast", "is not a value"},
-                           Bad{"gravityWhenActive", "true", "expected a number"},
-                           Bad{"kind", "\"SPINNING\"", "unknown value"}, Bad{"noSuchField", "1", "has no field"}}) {
+    for (const Bad& bad :
+         {Bad{"gravityWhenActive", "fast", "is not a value"},
+          Bad{"gravityWhenActive", "true", "expected a number"}, Bad{"kind", "\"SPINNING\"", "unknown value"},
+          Bad{"noSuchField", "1", "has no field"}}) {
         SCOPED_TRACE(std::string(bad.field) + " = " + bad.text);
         error.clear();
         EXPECT_FALSE(m.setField("ObjectController", 0, bad.field, bad.text, error));
@@ -151,7 +152,8 @@ TEST_F(LevelEditorModelTest, AddedAndDeletedObjectsReachTheStoredListsOnSave) {
     ASSERT_TRUE(m.save(error)) << error;
 
     const Json& lc = m.document()["components"][0];
-    EXPECT_EQ(lc["objControllers"], Json::parse(R"([{"ref": "AllObject/RockRight"}, {"ref": "AllObject/Rock1"}])"));
+    EXPECT_EQ(lc["objControllers"],
+              Json::parse(R"([{"ref": "AllObject/RockRight"}, {"ref": "AllObject/Rock1"}])"));
     EXPECT_EQ(lc["protectors"].size(), 3u);
     EXPECT_EQ(m.tree()->find("AllObject/Rock1")->position().xy(), (Vec2{0, 1}));
 }
