@@ -410,7 +410,23 @@ bool LevelEditorModel::saveSolution(const std::vector<Vec2>& stroke, std::string
     }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(solutionFile_).parent_path(), ec);
-    if (!writeTextFile(solutionFile_, formatTemplateJson(Json::array({points})))) {
+    // One stroke, its points in rows, as a person would lay it out.
+    std::string text = "[\n  [\n    ";
+    size_t used = 4;
+    for (size_t i = 0; i < points.size(); ++i) {
+        std::string p = formatInlineJson(points[i]) + (i + 1 < points.size() ? "," : "");
+        if (used > 4 && used + p.size() + 1 > 100) {
+            text += "\n    ";
+            used = 4;
+        } else if (used > 4) {
+            text += " ";
+            ++used;
+        }
+        text += p;
+        used += p.size();
+    }
+    text += "\n  ]\n]\n";
+    if (!writeTextFile(solutionFile_, text)) {
         error = solutionFile_ + ": cannot write the file";
         return false;
     }

@@ -47,9 +47,9 @@ void capture(Engine& engine, Frame& frame) {
 }
 
 void rect(DrawList& out, PixelRect r, Color c) {
-    const DrawVertex v[6] = {{{r.x, r.y}, c, {}},         {{r.x + r.w, r.y}, c, {}},
-                             {{r.x + r.w, r.y + r.h}, c, {}}, {{r.x, r.y}, c, {}},
-                             {{r.x + r.w, r.y + r.h}, c, {}}, {{r.x, r.y + r.h}, c, {}}};
+    const DrawVertex v[6] = {
+        {{r.x, r.y}, c, {}}, {{r.x + r.w, r.y}, c, {}},       {{r.x + r.w, r.y + r.h}, c, {}},
+        {{r.x, r.y}, c, {}}, {{r.x + r.w, r.y + r.h}, c, {}}, {{r.x, r.y + r.h}, c, {}}};
     out.triangles(v);
 }
 
@@ -162,7 +162,8 @@ Captured captureLevel(int level, const std::string& solutionsDir) {
     } else if (!o.openingOnly) {
         c.entry.solution = outcome.win ? LevelSheetEntry::Solution::Won : LevelSheetEntry::Solution::Lost;
         char note[48];
-        std::snprintf(note, sizeof note, "%s after %.2f s", outcome.win ? "won" : "lost", outcome.physicsTime);
+        std::snprintf(note, sizeof note, "%s after %.2f s", outcome.win ? "won" : "lost",
+                      outcome.physicsTime);
         c.entry.note = note;
     }
     return c;
@@ -229,12 +230,14 @@ void drawSheet(DrawList& out, const Layout& layout, const std::vector<Captured>&
                 rect(out, cell, kCard);
             if (stand) {
                 rect(out, cell, kCard.withAlpha(0.7f));
-                label(out, c.entry.solution == LevelSheetEntry::Solution::Missing ? "record one in the editor"
-                                                                                    : "see the note below",
-                      {cell.x + 8, cell.y + cell.h / 2 - 20, cell.w - 16, 40}, 15, kFault, true, TextAlign::Center,
-                      true);
+                label(out,
+                      c.entry.solution == LevelSheetEntry::Solution::Missing ? "record one in the editor"
+                                                                             : "see the note below",
+                      {cell.x + 8, cell.y + cell.h / 2 - 20, cell.w - 16, 40}, 15, kFault, true,
+                      TextAlign::Center, true);
             }
-            frameRect(out, cell, section == 1 && fault ? 4.0f : 1.0f, section == 1 && fault ? kFault : kInkSoft);
+            frameRect(out, cell, section == 1 && fault ? 4.0f : 1.0f,
+                      section == 1 && fault ? kFault : kInkSoft);
             if (section == 1) {
                 const PixelRect band{cell.x, cell.y, cell.w, 30};
                 rect(out, band, fault ? kFault : kWin);
@@ -254,8 +257,9 @@ void drawSheet(DrawList& out, const Layout& layout, const std::vector<Captured>&
 
 int makeLevelSheet(const LevelSheetOptions& options, LevelSheet& sheet, std::string& error) {
     if (!prepareGame(error)) return 1;
-    const std::string solutions =
-        options.solutionsDir.empty() ? std::string(INKGUARD_RESOURCES_DIR) + "/solutions" : options.solutionsDir;
+    const std::string solutions = options.solutionsDir.empty()
+                                      ? std::string(INKGUARD_RESOURCES_DIR) + "/solutions"
+                                      : options.solutionsDir;
     DataParam::ResetForNewRun();
     DataParam::LoadInfoLevel();
     const int count = DataParam::createLevel.count();
@@ -291,7 +295,8 @@ ToolRunner addLevelSheetTool(CLI::App& app) {
     auto o = std::make_shared<LevelSheetOptions>();
     cmd->add_option("--out", o->out, "PNG to write: the opening screens above, the solutions' results below")
         ->required();
-    cmd->add_option("--solutions", o->solutionsDir, "Folder of LevelN.json solutions (default: resources/solutions)");
+    cmd->add_option("--solutions", o->solutionsDir,
+                    "Folder of LevelN.json solutions (default: resources/solutions)");
     cmd->add_option("--columns", o->columns, "Levels per row")->check(CLI::Range(1, 20));
     return [o] {
         const std::filesystem::path folder = std::filesystem::absolute(o->out).parent_path();
@@ -314,8 +319,8 @@ ToolRunner addLevelSheetTool(CLI::App& app) {
                 std::cout << "level-sheet: level " << e.level << ": " << markOf(e.solution) << " (" << e.note
                           << ")\n";
             }
-        std::cout << "level-sheet: " << o->out << ": " << sheet.levels.size() << " levels, " << sheet.width << "x"
-                  << sheet.height << (faults ? ", " + std::to_string(faults) + " marked" : "") << "\n";
+        std::cout << "level-sheet: " << o->out << ": " << sheet.levels.size() << " levels, " << sheet.width
+                  << "x" << sheet.height << (faults ? ", " + std::to_string(faults) + " marked" : "") << "\n";
         return 0;
     };
 }
