@@ -185,7 +185,7 @@ PlayResult playSaved(int level, const std::string& solution) {
         if (null >= 0) dup2(null, 2);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         execl(self.c_str(), self.c_str(), "play", "--level", levelArg.c_str(), "--stroke", solution.c_str(),
-              "--screenshot", png.c_str(), static_cast<char*>(nullptr));
+              "--screenshot", png.c_str(), "--result-frame", static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -309,8 +309,9 @@ void EditorResultCard::draw(DrawList& out, const RenderView& view) {
     const Color mark = result.win ? kAccent : kFault;
     box(out, {card.x, card.y, card.w, 84}, mark);
     TextStyle big;
-    big.sizePx = 40;
+    big.sizePx = 26;
     big.bold = true;
+    big.wrap = false;
     big.color = {1, 1, 1, 1};
     char line[96];
     if (result.ran)
@@ -321,8 +322,9 @@ void EditorResultCard::draw(DrawList& out, const RenderView& view) {
     out.text(line, {card.x, card.y, card.w, 84}, big);
     const PixelRect pic{card.x + 30, card.y + 100, picW, picH};
     if (result.picture) {
-        Affine toPixels;
-        toPixels.t = {pic.x, pic.y, 0};
+        Affine toPixels;  // the picture's rows run down, the texture's y up
+        toPixels.m[1][1] = -1;
+        toPixels.t = {pic.x, pic.y + pic.h, 0};
         drawTexture(out, result.picture, toPixels, {0, 0}, {pic.w, pic.h});
     } else {
         TextStyle s;
