@@ -110,6 +110,19 @@ Json panelEntry(const std::string& name, Json rect) {
               {{"type", "Shadow"}, {"effectColor", "#00000022"}, {"effectDistance", {0, -6}}}}}};
 }
 
+// A vertical scroll view filling its parent but for `top` and `bottom` (canvas
+// units) and `sides` in all; its "Content" grows downwards from the top.
+Json scrollEntry(const std::string& name, float top, float bottom, float sides) {
+    return {{"name", name},
+            {"components",
+             {rectAt({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, (bottom - top) / 2}, {-sides, -top - bottom}),
+              {{"type", "Image"}, {"color", "#f3eee3"}, {"cornerRadius", 12}},
+              {{"type", "RectMask"}},
+              {{"type", "ScrollRect"}, {"content", {{"ref", "Content"}}}, {"elastic", false}}}},
+            {"children",
+             {{{"name", "Content"}, {"components", {rectAt({0, 1}, {1, 1}, {0.5f, 1}, {}, {0, 0})}}}}}};
+}
+
 GameObject* spawn(const Json& entry, GameObject* parent) {
     LoadResult built = resources().build(entry, "editor");
     if (!built.root) {
@@ -289,6 +302,7 @@ class LevelEditorWindow {
     Vec3 startAngles_;
     std::vector<Vec2> stroke_;
     bool recording_ = false;
+    bool warnedClose_ = false;
 };
 
 void EditorMarks::draw(DrawList& out, const RenderView& view) {
@@ -412,12 +426,16 @@ void LevelEditorWindow::buildLibrary() {
     spawn(textEntry("Hint", topLeft({20, 54}, {kLibraryW - 40, 24}), "Click to place at the view centre", 15,
                     kInk.withAlpha(0.6f), false),
           panel);
-    float y = 92;
+    // However many templates there are, the list scrolls inside the panel.
+    GameObject* list = spawn(scrollEntry("List", 88, 12, 16), panel);
+    GameObject* content = list ? list->find("Content") : nullptr;
+    if (!content) return;
+    float y = 6;
     for (const std::string& path : LevelEditorModel::templateLibrary()) {
         const std::string name = std::filesystem::path(path).filename().string();
         GameObject* b =
-            spawn(buttonEntry("Add" + name, topLeft({16, y}, {kLibraryW - 32, 34}), name, {1, 1, 1, 1}, kInk),
-                  panel);
+            spawn(buttonEntry("Add" + name, topLeft({6, y}, {kLibraryW - 44, 34}), name, {1, 1, 1, 1}, kInk),
+                  content);
         y += 40;
         if (!b) continue;
         b->getComponent<Button>()->addListener([this, path] {
@@ -426,6 +444,7 @@ void LevelEditorWindow::buildLibrary() {
             afterEdit(model_.add(path, {0, 0}, error), error);
         });
     }
+    content->getComponent<RectTransform>()->sizeDelta = {0, y};
 }
 
 void LevelEditorWindow::buildInspector() {
@@ -475,21 +494,7 @@ void LevelEditorWindow::buildInspector() {
     selectionLabel_ = sel ? sel->getComponent<Text>() : nullptr;
 
     // The fields scroll inside the panel's lower part.
-    Json view = {{"name", "Fields"},
-                 {"components",
-                  {rectAt({0, 0}, {1, 1}, {0.5f, 1}, {0, -214}, {-28, -214 - 70}),
-                   {{"type", "Image"}, {"color", "#f3eee3"}, {"cornerRadius", 12}},
-                   {{"type", "RectMask"}},
-                   {{"type", "ScrollRect"}, {"content", {{"ref", "Content"}}}, {"elastic", false}}}},
-                 {"children",
-                  {{{"name", "Content"}, {"components", {rectAt({0, 1}, {1, 1}, {0.5f, 1}, {}, {0, 0})}}}}}};
-    view["components"][0]["anchoredPosition"] = {0, -107};
-    view["components"][0]["pivot"] = {0.5f, 0.5f};
-    view["components"][0]["anchorMin"] = {0, 0};
-    view["components"][0]["anchorMax"] = {1, 1};
-    view["components"][0]["sizeDelta"] = {-28, -214 - 70};
-    view["components"][0]["anchoredPosition"] = {0, (70 - 214) / 2.0f};
-    GameObject* v = spawn(view, panel);
+    GameObject* v = spawn(scrollEntry("Fields", 214, 70, 28), panel);
     if (v) {
         scroll_ = v->getComponent<ScrollRect>();
         fields_ = v->find("Content");
@@ -621,6 +626,12 @@ bool LevelEditorWindow::typing() const {
 
 void LevelEditorWindow::frame() {
     if (!camera_) return;
+    // The first close with unsaved changes only warns; work is never lost to a stray click.
+    if (engine_.quitRequested && model_.dirty() && !warnedClose_) {
+        engine_.quitRequested = false;
+        warnedClose_ = true;
+        setStatus("Unsaved changes: Ctrl+S saves them; close again to discard them.", true);
+    }
     // The level sits in the middle between the panels, whatever the window's size.
     const Screen& s = engine_.screen;
     const float scale = static_cast<float>(s.height) / kWindowH;

@@ -244,8 +244,15 @@ void drawSheet(DrawList& out, const Layout& layout, const std::vector<Captured>&
                 label(out, markOf(c.entry.solution), band, 16, kCard, true, TextAlign::Center);
             }
             const PixelRect text{cell.x, cell.y + cell.h + 6, cell.w, 22};
-            label(out, "Level " + std::to_string(c.entry.level), text, 17, kInk, true);
-            label(out, c.entry.rule, text, 13, kInkSoft, true, TextAlign::End);
+            const std::string name = "Level " + std::to_string(c.entry.level);
+            label(out, name, text, 17, kInk, true);
+            // The rule takes what the number leaves of the line.
+            TextStyle nameStyle;
+            nameStyle.sizePx = 17;
+            nameStyle.bold = true;
+            const float used = measureText(name, nameStyle).x + 8;
+            label(out, c.entry.rule, {text.x + used, text.y, text.w - used, text.h}, 13, kInkSoft, true,
+                  TextAlign::End);
             const std::string detail = section == 0 ? c.entry.description : c.entry.note;
             label(out, detail, {text.x, text.y + 22, text.w, kLabelH - 28}, 13,
                   section == 1 && fault ? kFault : kInkSoft, false, TextAlign::Start, true);
