@@ -70,6 +70,7 @@ void label(DrawList& out, const std::string& text, PixelRect box, float size, Co
     s.bold = bold;
     s.horizontal = align;
     s.wrap = wrap;
+    s.vertical = wrap ? TextAlign::Start : TextAlign::Center;  // wrapped notes hang from their line
     out.text(text, box, s);
     out.popClip();
 }
@@ -86,10 +87,19 @@ void paste(DrawList& out, const Frame& frame, PixelRect cell) {
     for (const DrawItem& item : frame.list.items()) {
         switch (item.kind) {
             case DrawItem::Kind::Triangles: {
-                DrawVertex* v = out.appendTriangles(item.vertices.size(), item.texture);
-                for (const DrawVertex& src : item.vertices) *v++ = {place(src.position), src.color, src.uv};
+                // Indexed meshes are spelt out: the sheet is drawn once.
+                const size_t count = item.indices.empty() ? item.vertices.size() : item.indices.size();
+                DrawVertex* v = out.appendTriangles(count, item.texture);
+                for (size_t i = 0; i < count; ++i) {
+                    const DrawVertex& src =
+                        item.vertices[item.indices.empty() ? i : static_cast<size_t>(item.indices[i])];
+                    *v++ = {place(src.position), src.color, src.uv};
+                }
                 break;
             }
+            case DrawItem::Kind::StaticBegin:
+            case DrawItem::Kind::StaticEnd:
+                break;  // a cached backdrop would be one cell's, not the sheet's
             case DrawItem::Kind::Text: {
                 TextStyle s = item.style;
                 s.sizePx *= kScale;
