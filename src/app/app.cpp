@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -44,7 +43,7 @@ struct Options {
     bool frameStats = false;
 };
 
-// One example per tool for its --help, and one for the program itself.
+// An example for the --help of each tool whose description has none, and one for the program.
 struct ToolExample {
     const char* tool;
     const char* example;
@@ -54,6 +53,7 @@ constexpr ToolExample kExamples[] = {
     {"level-load", "inkguard level-load resources/Level/Level3.json --screenshot level3.png"},
     {"play", "inkguard play --level 1 --stroke solution.json --screenshot level1.png"},
     {"render-icon", "inkguard render-icon --out icons"},
+    {"run", "inkguard run --script first_session.json --headless"},
     {"validate-levels", "inkguard validate-levels --solutions my-solutions"},
 };
 constexpr const char* kProgramExample =
@@ -108,12 +108,8 @@ void endSession(Engine& engine) {
     engine.setApplicationPause(true);
 }
 
-// The window opens the game when its scenes are there, the layer's demo before that.
-std::string defaultWindowScene(const Engine& engine) {
-    std::error_code ec;
-    return std::filesystem::exists(engine.resources.root() + "/scenes/GamePlay.json", ec) ? "GamePlay"
-                                                                                          : "Demo";
-}
+// The window opens the game as a player meets it: the first scene, which loads the menu.
+constexpr const char* kFirstScene = "Loading";
 
 // Long enough for a working kit, short enough that a stuck one is not felt.
 constexpr double kKitAnswerWait = 0.25;
@@ -125,8 +121,12 @@ bool bootEngine(Engine& engine, const Options& o) {
         return false;
     }
     registerDemoComponents();
-    // No first scene yet: its loading would cover the kit's answer before any level starts.
-    EventController::StartKitBeforeFirstLevel(kKitAnswerWait);
+    // The first scene's loading covers the kit's answer; a scene opened straight onto a
+    // level gives it a moment before anything runs.
+    if (o.scene == kFirstScene)
+        EventController::StartKit();
+    else
+        EventController::StartKitBeforeFirstLevel(kKitAnswerWait);
     engine.screen.width = o.width;
     engine.screen.height = o.height;
     if (!engine.loadSceneNow(o.scene)) {
@@ -212,7 +212,7 @@ int runWindowed(Options o) {
     Engine engine;
     // Every clip is synthesised meanwhile, so no first tap waits for its sound.
     audioClips().preloadAll();
-    if (o.scene.empty()) o.scene = defaultWindowScene(engine);
+    if (o.scene.empty()) o.scene = kFirstScene;
     if (!bootEngine(engine, o)) return 1;
     FrameStats::instance().markStartup("boot");
     // The window reports the focus loss itself when the player closes it.
@@ -228,7 +228,7 @@ int runApp(int argc, char** argv) {
     Options o;
     app.add_flag("--headless", o.headless, "Run the game loop without a window");
     app.add_option("--scene", o.scene,
-                   "Scene to open (default: GamePlay in a window, Demo until it exists; Empty headless)");
+                   "Scene to open (default: the first scene, Loading, in a window; Empty headless)");
     app.add_option("--seconds", o.seconds, "Seconds of game time to run (headless)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--frame-time", o.frameTime, "Fixed frame time in seconds (headless)")
@@ -254,8 +254,8 @@ int runApp(int argc, char** argv) {
     app.footer(kProgramExample);
     const std::vector<std::pair<CLI::App*, ToolRunner>> tools = [&app] {
         std::vector<std::pair<CLI::App*, ToolRunner>> list;
-        for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addPlayTool, addRenderIconTool,
-                         addValidateLevelsTool}) {
+        for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addLevelSheetTool, addEditTool, addPlayTool,
+                         addRenderIconTool, addRunTool, addValidateLevelsTool}) {
             ToolRunner run = add(app);
             CLI::App* tool = app.get_subcommands({}).back();
             for (const ToolExample& e : kExamples)

@@ -15,8 +15,11 @@ using ToolRunner = std::function<int()>;
 
 ToolRunner addLevelCatalogueTool(CLI::App& app);
 ToolRunner addLevelLoadTool(CLI::App& app);
+ToolRunner addLevelSheetTool(CLI::App& app);
+ToolRunner addEditTool(CLI::App& app);
 ToolRunner addPlayTool(CLI::App& app);
 ToolRunner addRenderIconTool(CLI::App& app);
+ToolRunner addRunTool(CLI::App& app);
 ToolRunner addValidateLevelsTool(CLI::App& app);
 
 }  // namespace ink

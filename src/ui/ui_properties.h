@@ -101,6 +101,8 @@ class UIProperties : public Component {
     bool CheckInterNet();
     void ShowWarningInternetPanel();
     void ActiveRunTimeWarningInternet();
+    // The back key: closes the pop-up in front, if one of this scene's pop-ups is shown.
+    bool CloseTopPopUp();
 
   private:
     Vec2 fittedScreen_;  // the screen SetCanvas last fitted; zero before it ran

@@ -29,7 +29,7 @@ fi
 # The man page names every option and tool the program has.
 help=$("$prefix/bin/inkguard" --help)
 for word in $(grep -oE -- '--[a-z-]+' <<<"$help" | sort -u) \
-            $(sed -n '/^Subcommands:/,/^$/p' <<<"$help" | awk 'NR > 1 && NF { print $1 }'); do
+            $(sed -n '/^Subcommands:/,/^$/p' <<<"$help" | awk '/^  [a-z]/ { print $1 }'); do
     grep -qF -- "${word//-/\\-}" "$prefix/share/man/man6/inkguard.6" || fail "the man page does not mention $word"
 done
 

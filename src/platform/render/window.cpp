@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 #include "platform/audio/audio.h"
@@ -20,10 +21,13 @@ namespace ink {
 
 namespace {
 
+// The phone's back key reads as Esc, so one binding serves both.
+int gameKey(SDL_Keycode key) {
+    return key == SDLK_AC_BACK ? keys::Escape : static_cast<int>(key);
+}
+
 // The game never sees a frame longer than this, however long the real one took.
 constexpr float kMaxFrameSeconds = 0.1f;
-// Wider than this (width over height), the play area stops growing.
-constexpr double kWidestAspect = 3.0 / 4.0;
 // A minimised window runs the game no more often than this, and draws nothing.
 constexpr double kHiddenFrameSeconds = 1.0 / 20.0;
 
@@ -36,8 +40,10 @@ double pacedFrameSeconds(bool hidden) {
 
 }  // namespace
 
-PlayArea playAreaFor(int drawableWidth, int drawableHeight) {
-    int w = std::min(drawableWidth, static_cast<int>(std::lround(drawableHeight * kWidestAspect)));
+PlayArea playAreaFor(int drawableWidth, int drawableHeight, double widestAspect) {
+    int w = widestAspect > 0
+                ? std::min(drawableWidth, static_cast<int>(std::lround(drawableHeight * widestAspect)))
+                : drawableWidth;
     return {(drawableWidth - w) / 2, 0, w, drawableHeight};
 }
 
@@ -45,7 +51,8 @@ namespace {
 
 class Window {
   public:
-    Window(Engine& engine, const WindowOptions& options) : engine_(engine) {
+    Window(Engine& engine, const WindowOptions& options)
+        : engine_(engine), widestAspect_(options.widestAspect) {
         // Windows scales unaware windows up blurrily; ask for points and real pixels instead.
 #ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
         SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
@@ -118,7 +125,12 @@ class Window {
     }
 
     int run() {
-        engine_.onFrameStart = [this] { pollEvents(); };
+        // A script driving the game (the scripted player) keeps running after the events.
+        std::function<void()> before = engine_.onFrameStart;
+        engine_.onFrameStart = [this, before] {
+            pollEvents();
+            if (before) before();
+        };
         Uint64 last = SDL_GetPerformanceCounter();
         const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
         FrameStats& stats = FrameStats::instance();
@@ -146,7 +158,13 @@ class Window {
             double paced = pacedFrameSeconds(hidden_);
             if (spent < paced) SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
         }
-        engine_.onFrameStart = nullptr;
+        // A quit the game asked for (its quit question) leaves through the same focus
+        // loss as closing the window, so the record is stored either way.
+        if (focused_) {
+            setFocus(false);
+            if (!hidden_) engine_.setApplicationPause(true);
+        }
+        engine_.onFrameStart = before;
         return 0;
     }
 
@@ -159,7 +177,7 @@ class Window {
         if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;
         // A portrait game in a wide window (full screen on a monitor) keeps a
         // portrait play area in the middle, with bars at its sides.
-        PlayArea area = playAreaFor(pw, ph);
+        PlayArea area = playAreaFor(pw, ph, widestAspect_);
         int gw = area.width;
         game_ = {area.x, area.y, area.width, area.height};
         if (gw != engine_.screen.width || ph != engine_.screen.height)
@@ -230,10 +248,14 @@ class Window {
                 case SDL_KEYDOWN:
                     if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen();
                     if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) showStats_ = !showStats_;
-                    engine_.input.push({InputEvent::Kind::KeyDown, {}, e.key.keysym.sym});
+                    // Characters arrive as text input, with shift and the keyboard layout applied.
+                    engine_.input.push({InputEvent::Kind::KeyDown, {}, gameKey(e.key.keysym.sym), {}, false});
+                    break;
+                case SDL_TEXTINPUT:
+                    engine_.input.push({InputEvent::Kind::Text, {}, 0, e.text.text});
                     break;
                 case SDL_KEYUP:
-                    engine_.input.push({InputEvent::Kind::KeyUp, {}, e.key.keysym.sym});
+                    engine_.input.push({InputEvent::Kind::KeyUp, {}, gameKey(e.key.keysym.sym)});
                     break;
                 case SDL_WINDOWEVENT:
                     windowEvent(e.window.event);
@@ -316,6 +338,7 @@ class Window {
     }
 
     Engine& engine_;
+    double widestAspect_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderBackend> backend_;

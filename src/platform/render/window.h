@@ -13,6 +13,8 @@ struct WindowOptions {
     int width = 540;  // window size in screen points; shrunk to fit a smaller display
     int height = 960;
     std::string title = "Inkguard";
+    // Wider than this (width over height) the play area stops growing; 0: it fills the window.
+    double widestAspect = 3.0 / 4.0;
 };
 
 // The window cannot be made smaller than this (points): the interface is laid out for it.
@@ -20,11 +22,13 @@ inline constexpr int kMinimumWindowWidth = 360;
 inline constexpr int kMinimumWindowHeight = 640;
 
 // Where the game draws inside a window's drawable area (pixels, origin top left): all
-// of it, except that a window wider than 3:4 keeps a portrait play area in the middle.
+// of it, except that a window wider than `widestAspect` keeps a play area of that
+// shape in the middle.
 struct PlayArea {
     int x = 0, y = 0, width = 0, height = 0;
 };
-PlayArea playAreaFor(int drawableWidth, int drawableHeight);
+PlayArea playAreaFor(int drawableWidth, int drawableHeight,
+                     double widestAspect = WindowOptions{}.widestAspect);
 
 // Runs the engine's current scene until the window is closed; returns the exit code.
 int runWindow(Engine& engine, const WindowOptions& options);
