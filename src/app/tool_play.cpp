@@ -399,7 +399,9 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
     }
     StrokeDriver driver(strokes);
     std::vector<StrokeWatcher*> watchers;
-    long strokeEndStep = -1;
+    long liftStep = -1;   // the first lift
+    long aliveStep = -1;  // the level came alive: its countdown runs from the next step
+    bool awaitingStroke = false;
     double sinceEnd = 0;
     int clonesBefore = 0;
     const int attemptLoads = sceneLoads;
@@ -415,7 +417,13 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
             return 1;
         }
         if (fed == StrokeDriver::Fed::Lift) {
-            if (strokeEndStep < 0) strokeEndStep = probe->steps;
+            if (liftStep < 0) liftStep = probe->steps;
+            awaitingStroke = true;
+        }
+        // A quick stroke ends a little after its lift, once the pointer has got there.
+        DrawingManager* manager = liveGame() ? liveGame()->drawingManager.get() : nullptr;
+        if (awaitingStroke && !(manager && manager->isDrawing())) {
+            awaitingStroke = false;
             // A kept stroke keeps the number it took; a discarded one gives it back.
             if (DrawingManager::cloneNumber > clonesBefore) {
                 GameObject* stroke =
@@ -423,7 +431,13 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
                 StrokeOutcome s;
                 if (stroke) {
                     if (auto* body = stroke->getComponent<Rigidbody2D>()) s.mass = body->mass();
-                    if (auto* line = stroke->getComponent<LineRenderer>()) s.points = line->positionCount();
+                    if (auto* line = stroke->getComponent<LineRenderer>();
+                        line && line->positionCount() > 0) {
+                        s.points = line->positionCount();
+                        const Affine& toWorld = stroke->worldMatrix();
+                        s.first = toWorld.apply(line->getPosition(0)).xy();
+                        s.last = toWorld.apply(line->getPosition(s.points - 1)).xy();
+                    }
                     auto* w = stroke->addComponent<StrokeWatcher>();
                     w->probe = probe;
                     watchers.push_back(w);
@@ -431,8 +445,9 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
                 out.strokes.push_back(s);
             }
         }
+        if (aliveStep < 0 && liveGame() && liveGame()->acitveAll) aliveStep = probe->steps;
         if (probe->resultStep >= 0) break;
-        if (strokeEndStep >= 0 && driver.done() && (sinceEnd += kFrameTime) > kWaitForResult) {
+        if (liftStep >= 0 && driver.done() && (sinceEnd += kFrameTime) > kWaitForResult) {
             error = "level " + std::to_string(o.level) + " had no result " +
                     std::to_string(int(kWaitForResult)) +
                     " s after the stroke (did the stroke start the level?)";
@@ -446,7 +461,7 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
 
     out.level = o.level;
     out.win = probe->win;
-    const long endStep = strokeEndStep < 0 ? probe->resultStep : strokeEndStep;
+    const long endStep = aliveStep >= 0 ? aliveStep : liftStep >= 0 ? liftStep : probe->resultStep;
     out.physicsTime =
         std::max(0L, probe->resultStep + 1 - endStep) * static_cast<double>(Time::kFixedDeltaTime);
     if (!out.win)
@@ -480,7 +495,10 @@ Json outcomeJson(const PlayOutcome& r) {
     j["points"] = r.strokes.empty() ? 0 : r.strokes.front().points;
     Json strokes = Json::array();
     for (const auto& s : r.strokes)
-        strokes.push_back({{"mass", std::round(s.mass * 1e4) / 1e4}, {"points", s.points}});
+        strokes.push_back({{"mass", std::round(s.mass * 1e4) / 1e4},
+                           {"points", s.points},
+                           {"first", {std::round(s.first.x * 1e3) / 1e3, std::round(s.first.y * 1e3) / 1e3}},
+                           {"last", {std::round(s.last.x * 1e3) / 1e3, std::round(s.last.y * 1e3) / 1e3}}});
     j["strokes"] = strokes;
     Json events = Json::array();
     for (const auto& e : r.events) {

@@ -45,12 +45,14 @@ struct PlayOptions {
 struct StrokeOutcome {
     float mass = 0;
     int points = 0;
+    Vec2 first, last;  // ends of the finished line, world units, as it was made
 };
 
 struct PlayOutcome {
     int level = 0;
     bool win = false;
-    double physicsTime = 0;  // seconds of physics from the end of the first stroke to the result
+    double physicsTime =
+        0;  // seconds of physics from the level coming alive (else the first lift) to the result
     bool killedByDraw = false;
     std::vector<StrokeOutcome> strokes;  // finished strokes in drawing order
     std::vector<KitEvent> events;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "data/data_param.h"
@@ -15,6 +16,7 @@
 #include "platform/physics/polygon_decomposition.h"
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
+#include "platform/ui/event_system.h"
 #include "ui/music_controller.h"
 
 namespace ink {
@@ -27,10 +29,18 @@ constexpr const char* kOverlapNames[] = {"Follow_The_Edge", "Cut_After_Collision
 // A little above the physics layer's own welding, so no piece it accepts is welded into a box.
 constexpr float kPieceWeld = 0.004f;
 constexpr float kPieceMinArea = 1e-5f;
+// Outline cross-sections closer than this (world units) are merged into one piece.
+constexpr float kMinPieceSpan = 0.02f;
 // Keeps the convexity checks of a merged piece short.
 constexpr size_t kMaxSegmentsPerPiece = 6;
 // The pen falls silent once the finger has rested this long (real seconds).
 constexpr double kScratchLinger = 0.15;
+// Filled-in samples lie this far beyond the spacing, so each one is accepted.
+constexpr float kFillStride = 1.001f;
+// After a lift the stroke waits at most this long (game seconds) for the pointer,
+// and not at all for a pointer that has come to a stop (units per second).
+constexpr double kLiftWait = 0.15;
+constexpr float kLiftStuckSpeed = 0.5f;
 
 Vec2 unitAt(float angle) {
     return {std::cos(angle), std::sin(angle)};
@@ -70,6 +80,26 @@ bool tidy(std::vector<Vec2>& piece) {
     }
     return true;
 }
+
+// Where the way from a to b, starting inside the circle round c, leaves it.
+std::optional<Vec2> leaveCircle(Vec2 a, Vec2 b, Vec2 c, float r) {
+    Vec2 dir = b - a, f = a - c;
+    float qa = dot(dir, dir), qb = 2 * dot(f, dir), qc = dot(f, f) - r * r;
+    if (qa <= 0 || qc > 0) return std::nullopt;
+    float t = (-qb + std::sqrt(qb * qb - 4 * qa * qc)) / (2 * qa);
+    if (!(t >= 0 && t <= 1)) return std::nullopt;
+    return a + dir * t;
+}
+
+// Looks at the pointer after each whole physics step, the only time it moves.
+class PointerStepSampler : public SceneSystem {
+  public:
+    explicit PointerStepSampler(Scene&) {}
+    Ref<DrawingManager> manager;
+    void fixedStep(float) override {
+        if (manager) manager->sampleAfterStep();
+    }
+};
 
 }  // namespace
 
@@ -118,6 +148,7 @@ void DrawingManager::start() {
     if (onDraw >= 0) Physics2D::ignoreLayerCollision(onDraw, onDraw, true);
 
     if (GameObject* found = gameObject()->scene()->find("MousePointer", true)) mousePointer = found;
+    gameObject()->scene()->system<PointerStepSampler>().manager = this;
     if (!mousePointer)
         log::error("DrawingManager: no object \"MousePointer\" in the scene; nothing can be drawn");
     cloneNumber = 0;
@@ -164,6 +195,12 @@ std::vector<Collider2D*> DrawingManager::collidersUnder(Vec2 point) const {
     return found;
 }
 
+void DrawingManager::refreshHit() {
+    if (overlapHandling != overlapHandlingChoices::Cut_After_Collision || !mousePointer) return;
+    auto under = collidersUnder(mousePointer->position().xy());
+    hit = under.empty() ? nullptr : under.front();
+}
+
 void DrawingManager::OnUpdate() {
     Engine& engine = Engine::current();
     Input& input = engine.input;
@@ -173,37 +210,117 @@ void DrawingManager::OnUpdate() {
     temp = mouse + Vec2{offsetX, offsetY};
     if (targetJoin) targetJoin->setTarget(temp);
 
-    if (overlapHandling == overlapHandlingChoices::Cut_After_Collision && mousePointer) {
-        auto under = collidersUnder(mousePointer->position().xy());
-        hit = under.empty() ? nullptr : under.front();
-    }
+    refreshHit();
     {
         auto under = collidersUnder(mouse);
         mouseRay = under.empty() ? nullptr : under.front();
     }
+    inputFrame_ = engine.time.frameCount;
 
     if (scratching_ && engine.time.realtimeSinceStartup - lastGrowth_ > kScratchLinger) scratch(false);
 
-    if (input.touchCount() < 1) return;
-    touch = input.getTouch(0);
+    const bool hasTouch = input.touchCount() > 0;
+    if (hasTouch) touch = input.getTouch(0);
+    if (lifting_) {
+        followPointer(false);
+        if ((hasTouch && touch.phase == TouchPhase::Began) || liftReached()) EndDrawing();
+    }
+    if (!hasTouch) {
+        // The touch ended while drawing was paused (a pop-up): nothing of it is kept.
+        if (touchRole_ == TouchRole::Drawing) takeBackStroke();
+        return;
+    }
+    if (touch.phase == TouchPhase::Began) {
+        if (touchRole_ == TouchRole::Drawing) takeBackStroke();
+        // A touch on a button or a pop-up is the interface's; it neither draws nor ends drawing.
+        touchRole_ = EventSystem::of(*gameObject()->scene()).touchOwnedByInterface() ? TouchRole::Interface
+                                                                                     : TouchRole::Drawing;
+        if (touchRole_ == TouchRole::Drawing) DownFunc();
+        return;
+    }
+    if (touchRole_ != TouchRole::Drawing) {
+        // The interface's touch, or one that began while drawing was paused.
+        if (touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled)
+            touchRole_ = TouchRole::None;
+        return;
+    }
     switch (touch.phase) {
-        case TouchPhase::Began:
-            DownFunc();
-            break;
         case TouchPhase::Moved:
-            if (lenghLimit == 0 || lineLength < lenghLimit) DragFunc();
+        case TouchPhase::Stationary:
+            // A resting finger still has the pointer catching up with it.
+            followPointer(false);
             break;
         case TouchPhase::Ended:
-            EndDrawing();
+            touchRole_ = TouchRole::None;
+            followPointer(false);
+            if (stroking_ && !liftReached()) {
+                // A quick stroke lifts ahead of the pointer; it ends where the pointer gets to.
+                lifting_ = true;
+                liftStarted_ = engine.time.time;
+            } else {
+                EndDrawing();
+            }
             break;
         case TouchPhase::Canceled:
-            scratch(false);
-            // A blocked touch has no end to lift the block; the next touch must not inherit it.
-            canDraw = true;
+            cancelTouch();
             break;
-        case TouchPhase::Stationary:
+        case TouchPhase::Began:
             break;
     }
+}
+
+void DrawingManager::sampleAfterStep() {
+    // Only physics steps move the pointer: each step's travel is sampled here, with
+    // long gaps filled in. Not while drawing is paused (no frame handed the input over).
+    if (!stroking_ || inputFrame_ < Engine::current().time.frameCount - 1) return;
+    refreshHit();
+    followPointer(true);
+}
+
+void DrawingManager::followPointer(bool fillGaps) {
+    fillGaps_ = fillGaps;
+    if (lenghLimit == 0 || lineLength < lenghLimit) DragFunc();
+    fillGaps_ = false;
+    // Travel that was not drawn (no key, no ink) is never filled in later.
+    if (mousePointer && clone) lastLook_ = mousePointer->position().xy() - clone->position().xy();
+}
+
+bool DrawingManager::liftReached() const {
+    if (!mousePointer) return true;
+    // Arrived, held up by something solid, or given long enough.
+    bool arrived = distance(mousePointer->position().xy(), temp) <= verticesDistance;
+    auto* body = mousePointer->getComponent<Rigidbody2D>();
+    bool stuck = !body || length(body->velocity()) < kLiftStuckSpeed;
+    return arrived || stuck || (lifting_ && Engine::current().time.time - liftStarted_ >= kLiftWait);
+}
+
+void DrawingManager::restorePreviousStroke() {
+    clone = previousClone_;
+    pathRigidbody = previousBody_;
+    pathLineRenderer = previousLine_;
+}
+
+void DrawingManager::cancelTouch() {
+    touchRole_ = TouchRole::None;
+    lifting_ = false;
+    scratch(false);
+    if (collider) collider->setIsTrigger(true);
+    mouseHit = false;
+    canDraw = true;
+    if (!stroking_) return;
+    // The unfinished stroke stays where it is, kinematic, and never counts as the current one.
+    stroking_ = false;
+    restorePreviousStroke();
+}
+
+void DrawingManager::takeBackStroke() {
+    GameObject* unfinished = stroking_ ? clone.get() : nullptr;
+    cancelTouch();
+    if (!unfinished) return;
+    --cloneNumber;
+    lineLength -= strokeInk_;
+    strokeInk_ = 0;
+    gameObject()->scene()->destroy(unfinished);
 }
 
 void DrawingManager::DownFunc() {
@@ -247,15 +364,35 @@ void DrawingManager::DrawVisibleLine() {
     // Moves of a touch whose beginning this manager never saw draw nothing.
     if (!stroking_ || !clone || !mousePointer || newVerticies_.empty()) return;
     Vec3 p = mousePointer->position();
-    Vec2 local = p.xy() - clone->position().xy();
-    float d = distance(local, newVerticies_.back());
-    if (!(d > verticesDistance)) return;
+    Vec2 at = p.xy() - clone->position().xy();
+    Vec2 from = lastLook_;
+    for (;;) {
+        Vec2 last = newVerticies_.back();
+        float d = distance(at, last);
+        if (!(d > verticesDistance)) return;
+        // A pointer that moved far in one step (a quick stroke) is sampled along its
+        // way at the spacing a slow stroke gets, so shape and mass do not depend on speed.
+        std::optional<Vec2> along;
+        if (fillGaps_ && verticesDistance > 0 && d > 2 * verticesDistance)
+            along = leaveCircle(from, at, last, verticesDistance * kFillStride);
+        if (!along) {
+            acceptSample(at, p.z);
+            return;
+        }
+        acceptSample(*along, p.z);
+        from = *along;
+        if (lenghLimit > 0 && lineLength >= lenghLimit) return;
+    }
+}
 
+void DrawingManager::acceptSample(Vec2 local, float z) {
+    float d = distance(local, newVerticies_.back());
     lineLength += d;
+    strokeInk_ += d;
     ++posCount;
     if (pathLineRenderer) {
         pathLineRenderer->setPositionCount(posCount + 1);
-        pathLineRenderer->setPosition(posCount, {local.x, local.y, p.z});
+        pathLineRenderer->setPosition(posCount, {local.x, local.y, z});
     }
     newVerticies_.push_back(local);
     scratch(true);
@@ -348,43 +485,68 @@ void DrawingManager::rebuildChunk(size_t chunk, bool finalWidths) {
     auto* poly = dynamic_cast<PolygonCollider2D*>(target);
     if (!poly) return;
 
-    // The two outline points of collider point i: v - o on the left, v + o on the right.
-    auto side = [&](size_t i, float sign) {
-        Vec2 o = directions_[i] * (widthAt(i, m) * 0.5f);
+    // Cross-sections closer together than kMinPieceSpan are merged: a very fine
+    // spacing would otherwise give pieces too small for the physics to keep.
+    std::vector<size_t> keep{from};
+    for (size_t i = from + 1; i < to; ++i)
+        if (distance(newVerticies[i], newVerticies[keep.back()]) >= kMinPieceSpan) keep.push_back(i);
+    if (keep.size() > 1 && distance(newVerticies[to], newVerticies[keep.back()]) < kMinPieceSpan)
+        keep.pop_back();
+    keep.push_back(to);
+    // The offset direction at point i, across the way to the next point far enough on
+    // (the last point: from the one before); the same for both chunks at a boundary.
+    auto directionAt = [&](size_t i) {
+        for (size_t j = i + 1; j < m; ++j)
+            if (distance(newVerticies[j], newVerticies[i]) >= kMinPieceSpan)
+                return unitAt(outlineAngle(newVerticies[i], newVerticies[j]));
+        for (size_t h = i; h-- > 0;)
+            if (distance(newVerticies[h], newVerticies[i]) >= kMinPieceSpan)
+                return unitAt(outlineAngle(newVerticies[h], newVerticies[i]));
+        return directions_[i];
+    };
+    std::vector<Vec2> across;
+    for (size_t i : keep) across.push_back(directionAt(i));
+
+    // The two outline points of kept cross-section k: v - o on the left, v + o on the right.
+    auto side = [&](size_t k, float sign) {
+        size_t i = keep[k];
+        Vec2 o = across[k] * (widthAt(i, m) * 0.5f);
         return newVerticies[i] + o * sign;
     };
     std::vector<ConvexPiece> pieces;
     std::vector<Vec2> candidate;
-    auto band = [&](size_t a, size_t b) {  // the outline between cross-sections a and b
+    auto band = [&](size_t a, size_t b) {  // the outline between kept cross-sections a and b
         candidate.clear();
-        for (size_t i = a; i <= b; ++i) candidate.push_back(side(i, -1));
-        for (size_t i = b + 1; i-- > a;) candidate.push_back(side(i, 1));
+        for (size_t k = a; k <= b; ++k) candidate.push_back(side(k, -1));
+        for (size_t k = b + 1; k-- > a;) candidate.push_back(side(k, 1));
         return tidy(candidate);
     };
-    for (size_t i = from; i < to;) {
-        if (!band(i, i + 1)) {
+    const size_t last = keep.size() - 1;
+    for (size_t k = 0; k < last;) {
+        if (!band(k, k + 1)) {
             // A corner too sharp for the band to stay convex: the segment's own
             // rectangle, and a joint piece that spans both cross-sections at its end.
-            Vec2 a = newVerticies[i], b = newVerticies[i + 1];
-            Vec2 u = directions_[i];
-            float wa = widthAt(i, m) * 0.5f, wb = widthAt(i + 1, m) * 0.5f;
+            Vec2 a = newVerticies[keep[k]], b = newVerticies[keep[k + 1]];
+            // Square to its own chord, so the rectangle always holds.
+            Vec2 u = unitAt(outlineAngle(a, b));
+            float wa = widthAt(keep[k], m) * 0.5f, wb = widthAt(keep[k + 1], m) * 0.5f;
             ConvexPiece rect{a - u * wa, b - u * wb, b + u * wb, a + u * wa};
             if (tidy(rect)) pieces.push_back(std::move(rect));
-            Vec2 un = directions_[i + 1];
+            Vec2 un = across[k + 1];
             ConvexPiece joint{b + u * wb, b + un * wb, b - u * wb, b - un * wb};
             if (tidy(joint)) pieces.push_back(std::move(joint));
-            ++i;
+            ++k;
             continue;
         }
         ConvexPiece best = candidate;
-        size_t end = i + 1;
+        size_t end = k + 1;
         // Straight runs share one piece while it stays convex and within the vertex limit.
-        while (end < to && end - i < kMaxSegmentsPerPiece && band(i, end + 1)) {
+        while (end < last && end - k < kMaxSegmentsPerPiece && band(k, end + 1)) {
             best = candidate;
             ++end;
         }
         pieces.push_back(std::move(best));
-        i = end;
+        k = end;
     }
     poly->setConvexPieces(std::move(pieces));
     poly->setSharedMaterial(material);
@@ -429,6 +591,10 @@ void DrawingManager::StarPrefab() {
     Vec3 at = mousePointer->position();
     GameObject* obj = instantiate(*source, scene, at, {0, 0, 0});
     if (!obj) return;
+    previousClone_ = clone;
+    previousBody_ = pathRigidbody;
+    previousLine_ = pathLineRenderer;
+    strokeInk_ = 0;
     obj->setActive(true);
     clone = obj;
     obj->name = "Drawing" + std::to_string(cloneNumber);
@@ -462,6 +628,7 @@ void DrawingManager::StarPrefab() {
     }
     newVerticies.push_back(first);
     newVerticies_.push_back(first);
+    lastLook_ = first;
     directions_.push_back(unitAt(colliderAngle));
 
     auto* edge = obj->getComponent<EdgeCollider2D>();
@@ -495,6 +662,12 @@ void DrawingManager::CalculatesPrevCenterOfMassAndMass(float width) {
 }
 
 void DrawingManager::EndDrawing() {
+    lifting_ = false;
+    // A gameplay button took this touch: it is a press, never a stroke.
+    if (DataParam::canNotDraw && stroking_) {
+        takeBackStroke();
+        return;
+    }
     scratch(false);
     if (canDraw && stroking_) {
         stroking_ = false;

@@ -60,7 +60,7 @@ class Input {
     }
     bool mouseButton() const { return pointerDown_; }
     bool mouseButtonDown() const { return pointerPressed_; }  // pressed this frame
-    bool mouseButtonUp() const { return pointerReleased_; }   // released this frame
+    bool mouseButtonUp() const { return pointerReleased_; }   // released this frame (not cancelled)
     Vec2 mousePosition() const { return pointer_; }
 
     // A key pressed and released within one frame reads held for that frame.
