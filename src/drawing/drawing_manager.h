@@ -7,6 +7,9 @@
 // on the stroke object, so an accepted sample rebuilds only the chunk at the
 // stroke's end whatever the stroke's length. The closed outline (newVerticies2)
 // is written out when the stroke ends, or by BuildOutline.
+//
+// drawing_manager.cpp holds the input and the sampling; stroke_body.cpp the
+// stroke object, its collider and the body it becomes.
 #pragma once
 
 #include <span>

@@ -22,7 +22,8 @@ class QuickStrokeTest : public DrawingTest, public ::testing::WithParamInterface
         const Vec2 from{-2, 1}, to{2, 1};
         down(from, false);
         for (int i = 1; i <= frames; ++i) {
-            engine.input.push({InputEvent::Kind::PointerMove, screenOf(lerp(from, to, float(i) / frames)), 0});
+            engine.input.push(
+                {InputEvent::Kind::PointerMove, screenOf(lerp(from, to, float(i) / frames)), 0});
             frame();
         }
         frame(rest);
@@ -50,7 +51,8 @@ TEST_P(QuickStrokeTest, KeepsItsWholeLengthAndAboutTheSamePoints) {
     const int points = line.positionCount();
     ASSERT_GT(points, 1);
     const Affine& toWorld = strokeObject(1)->worldMatrix();
-    Vec2 first = toWorld.apply(line.getPosition(0)).xy(), last = toWorld.apply(line.getPosition(points - 1)).xy();
+    Vec2 first = toWorld.apply(line.getPosition(0)).xy(),
+         last = toWorld.apply(line.getPosition(points - 1)).xy();
     EXPECT_LT(distance(first, {-2, 1}), 0.05f);
     EXPECT_LT(distance(last, {2, 1}), 0.15f) << "the line reaches the end of the swipe";
     EXPECT_GT(points, slowPoints * 0.8) << "slow " << slowPoints;
@@ -58,7 +60,8 @@ TEST_P(QuickStrokeTest, KeepsItsWholeLengthAndAboutTheSamePoints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, QuickStrokeTest,
-                         ::testing::Values(QuickCase{"half_a_second", 30, 0}, QuickCase{"three_frames_then_rest", 3, 2},
+                         ::testing::Values(QuickCase{"half_a_second", 30, 0},
+                                           QuickCase{"three_frames_then_rest", 3, 2},
                                            QuickCase{"three_frames_lifted_at_once", 3, 0},
                                            QuickCase{"one_frame_flick", 1, 0}),
                          [](const auto& info) { return std::string(info.param.what); });
@@ -99,12 +102,12 @@ TEST_P(CancelTest, LeavesDrawingAsBeforeTheTouch) {
     EXPECT_TRUE(controller->acitveAll);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CancelTest,
-                         ::testing::Values(CancelCase{"follow_the_edge",
-                                                      DrawingManager::overlapHandlingChoices::Follow_The_Edge},
-                                           CancelCase{"cut_after_collision",
-                                                      DrawingManager::overlapHandlingChoices::Cut_After_Collision}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CancelTest,
+    ::testing::Values(CancelCase{"follow_the_edge", DrawingManager::overlapHandlingChoices::Follow_The_Edge},
+                      CancelCase{"cut_after_collision",
+                                 DrawingManager::overlapHandlingChoices::Cut_After_Collision}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // A button that takes the touch mid-stroke (it sets canNotDraw) makes the touch a
 // press: nothing is built, the number and the ink come back, the level waits.

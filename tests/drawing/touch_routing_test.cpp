@@ -44,7 +44,8 @@ TEST_F(TouchRoutingTest, OnlyTouchesOnTheOpenPaperDraw) {
         engine().input.push({InputEvent::Kind::PointerDown, at});
         frame();
         for (int i = 1; i <= 4; ++i) {
-            engine().input.push({InputEvent::Kind::PointerMove, at + Vec2{c.slidePx * i / 4, -c.slidePx * i / 8}});
+            engine().input.push(
+                {InputEvent::Kind::PointerMove, at + Vec2{c.slidePx * i / 4, -c.slidePx * i / 8}});
             frame();
         }
         engine().input.push({InputEvent::Kind::PointerUp, at + Vec2{c.slidePx, -c.slidePx / 2}});
