@@ -7,30 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/json.h"
-#include "platform/core/math.h"
+#include "app/stroke_file.h"
 #include "platform/services/analytics_kit.h"
 
 namespace ink {
-
-// One stroke: world points, drawn after `delay` seconds (counted from the moment the
-// level becomes drawable, or from the end of the previous stroke) at `speed` world
-// units per second. A single point is a tap.
-struct RecordedStroke {
-    static constexpr double kDefaultSpeed = 6;
-    static constexpr double kMinSpeed = 0.1, kMaxSpeed = 1000;
-    static constexpr double kMaxDelay = 600;
-    std::vector<Vec2> points;
-    double delay = 0;
-    double speed = kDefaultSpeed;
-};
-
-// A stroke file holds a list of strokes, each a list of [x, y] points or
-//   {"points": [[x, y], ...], "delay": 0.5, "speed": 8}
-// Errors name the file and the place: "f.json: stroke 2, point 3: ...".
-std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const std::string& source,
-                                                        std::string* error);
-std::optional<std::vector<RecordedStroke>> readStrokeFile(const std::string& path, std::string* error);
 
 struct PlayOptions {
     int level = 1;  // as the player counts, 1 = the first catalogue entry
@@ -57,6 +37,10 @@ struct PlayOutcome {
     std::vector<StrokeOutcome> strokes;  // finished strokes in drawing order
     std::vector<KitEvent> events;
 };
+
+// Game time a run may take, from the level becoming drawable to its result: strokes
+// that need longer are refused before the run, and a run that gets there stops.
+constexpr double kMaxRunGameTime = 600;
 
 // Runs the level. Errors that are the caller's (level out of range) return 2, a run
 // that could not finish returns 1, both with the reason in `error`; 0 when it ran.
