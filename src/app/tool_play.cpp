@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "analytics/event_controller.h"
 #include "app/stroke_file.h"
 #include "app/temporary_data_folder.h"
 #include "app/tools.h"
@@ -40,6 +41,7 @@ constexpr double kWaitForResult = 60;  // seconds after the first stroke
 constexpr double kAfterWin = 3;        // at most, for the result panel to open
 constexpr double kPanelSettle = 0.5;   // its opening ease
 constexpr double kAfterLoss = 0.6;     // a loss replays the level by itself soon after
+constexpr double kKitAnswerWait = 0.25;  // real seconds; a stuck kit only costs its events
 
 struct KitRecording {
     EventRecorder recorder;
@@ -207,6 +209,9 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         }
     }
     KitRecording kits;
+    // Stands in for the first scene, whose loading covers the kit's answer: the level's
+    // start is then reported like any other.
+    EventController::StartKitBeforeFirstLevel(kKitAnswerWait);
 
     Engine engine;
     engine.screen.width = o.width;
