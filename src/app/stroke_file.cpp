@@ -115,13 +115,14 @@ std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const s
         }
         if (stroke.points.size() > RecordedStroke::kMaxPoints) {
             *error = where(source, i) + ": " + std::to_string(stroke.points.size()) +
-                     " points, over the limit of " + std::to_string(RecordedStroke::kMaxPoints) + " per stroke";
+                     " points, over the limit of " + std::to_string(RecordedStroke::kMaxPoints) +
+                     " per stroke";
             return std::nullopt;
         }
         if (double length = pathLength(stroke.points); length > RecordedStroke::kMaxLength) {
             char text[128];
-            std::snprintf(text, sizeof text, ": %.0f world units long, over the limit of %g per stroke", length,
-                          RecordedStroke::kMaxLength);
+            std::snprintf(text, sizeof text, ": %.0f world units long, over the limit of %g per stroke",
+                          length, RecordedStroke::kMaxLength);
             *error = where(source, i) + text;
             return std::nullopt;
         }

@@ -36,11 +36,11 @@ namespace {
 
 constexpr const char* kGamePlayScene = "GamePlay";
 constexpr float kFrameTime = 1.0f / 60.0f;
-constexpr double kWaitForPlay = 30;    // seconds of game time for the level to become drawable
-constexpr double kWaitForResult = 60;  // seconds after the first stroke
-constexpr double kAfterWin = 3;        // at most, for the result panel to open
-constexpr double kPanelSettle = 0.5;   // its opening ease
-constexpr double kAfterLoss = 0.6;     // a loss replays the level by itself soon after
+constexpr double kWaitForPlay = 30;      // seconds of game time for the level to become drawable
+constexpr double kWaitForResult = 60;    // seconds after the first stroke
+constexpr double kAfterWin = 3;          // at most, for the result panel to open
+constexpr double kPanelSettle = 0.5;     // its opening ease
+constexpr double kAfterLoss = 0.6;       // a loss replays the level by itself soon after
 constexpr double kKitAnswerWait = 0.25;  // real seconds; a stuck kit only costs its events
 
 struct KitRecording {
