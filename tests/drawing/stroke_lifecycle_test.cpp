@@ -192,6 +192,8 @@ TEST_F(DrawingTest, AnySampleSpacingGivesABodyThatCoversItsLine) {
         }
         // A sliver may open where two pieces meet; a line that falls through is gone.
         EXPECT_LE(outside * 100, static_cast<int>(v.size())) << outside << " of " << v.size();
+        scene().destroy(body);  // bodies of thousands of pieces must not pile up as they fall
+        frame();
         y -= 1.5f;
     }
 }
