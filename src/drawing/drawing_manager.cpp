@@ -23,6 +23,9 @@ constexpr const char* kOverlapNames[] = {"Follow_The_Edge", "Cut_After_Collision
 
 // The pen falls silent once the finger has rested this long (real seconds).
 constexpr double kScratchLinger = 0.15;
+// A gap of this many spacings in one physics step is filled in; a smaller one is
+// the ordinary sampling's.
+constexpr float kFillGap = 4;
 // Filled-in samples lie this far beyond the spacing, so each one is accepted.
 constexpr float kFillStride = 1.001f;
 // After a lift the stroke waits at most this long (game seconds) for the pointer,
@@ -201,14 +204,17 @@ void DrawingManager::OnUpdate() {
             break;
         case TouchPhase::Ended:
             touchRole_ = TouchRole::None;
-            followPointer(false);
-            if (stroking_ && !liftReached()) {
-                // A quick stroke lifts ahead of the pointer; it ends where the pointer gets to.
-                lifting_ = true;
-                liftStarted_ = engine.time.time;
-            } else {
-                EndDrawing();
+            if (quickLift()) {
+                // A quick stroke lifts ahead of the pointer: it is sampled where the pointer
+                // has got to, and ends once the pointer has caught up with the finger.
+                followPointer(false);
+                if (!liftReached()) {
+                    lifting_ = true;
+                    liftStarted_ = engine.time.time;
+                    break;
+                }
             }
+            EndDrawing();
             break;
         case TouchPhase::Canceled:
             cancelTouch();
@@ -232,6 +238,12 @@ void DrawingManager::followPointer(bool fillGaps) {
     fillGaps_ = false;
     // Travel that was not drawn (no key, no ink) is never filled in later.
     if (mousePointer && clone) lastLook_ = mousePointer->position().xy() - clone->position().xy();
+}
+
+bool DrawingManager::quickLift() const {
+    if (!stroking_ || !mousePointer || !clone || newVerticies_.empty()) return false;
+    Vec2 at = mousePointer->position().xy() - clone->position().xy();
+    return distance(at, newVerticies_.back()) > 2 * verticesDistance || !liftReached();
 }
 
 bool DrawingManager::liftReached() const {
@@ -321,9 +333,19 @@ void DrawingManager::DrawVisibleLine() {
         if (!(d > verticesDistance)) return;
         // A pointer that moved far in one step (a quick stroke) is sampled along its
         // way at the spacing a slow stroke gets, so shape and mass do not depend on speed.
+        // An ordinary step is left to the frame's own look, which samples as always.
+        const bool farOff = verticesDistance > 0 && d > kFillGap * verticesDistance;
+        if (fillGaps_ && !farOff) return;
         std::optional<Vec2> along;
-        if (fillGaps_ && verticesDistance > 0 && d > 2 * verticesDistance)
-            along = leaveCircle(from, at, last, verticesDistance * kFillStride);
+        if (fillGaps_) {
+            const float r = verticesDistance * kFillStride;
+            if (distance(from, last) > r) {
+                // Where the pointer stood at the last look, seen but not yet taken.
+                acceptSample(from, p.z);
+                continue;
+            }
+            along = leaveCircle(from, at, last, r);
+        }
         if (!along) {
             acceptSample(at, p.z);
             return;

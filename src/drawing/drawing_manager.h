@@ -121,6 +121,8 @@ class DrawingManager : public Component {
     // With fillGaps, a long jump since the last sample is filled in at the spacing.
     void followPointer(bool fillGaps);
     void acceptSample(Vec2 local, float z);
+    // The finger lifted well ahead of the pointer (a quick stroke), or the pointer still travels.
+    bool quickLift() const;
     bool liftReached() const;
     // Ends a touch without finishing a body: the stroke stays where it is (cancel) or is
     // taken back like a tap; drawing is left as it was before the touch.

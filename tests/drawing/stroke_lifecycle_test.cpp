@@ -55,7 +55,8 @@ TEST_P(QuickStrokeTest, KeepsItsWholeLengthAndAboutTheSamePoints) {
          last = toWorld.apply(line.getPosition(points - 1)).xy();
     EXPECT_LT(distance(first, {-2, 1}), 0.05f);
     EXPECT_LT(distance(last, {2, 1}), 0.15f) << "the line reaches the end of the swipe";
-    EXPECT_GT(points, slowPoints * 0.8) << "slow " << slowPoints;
+    // A moderate speed keeps the ordinary sampling, a little sparser than a slow one's.
+    EXPECT_GT(points, slowPoints * 0.7) << "slow " << slowPoints;
     EXPECT_LT(points, slowPoints * 1.4) << "slow " << slowPoints;
 }
 
@@ -175,7 +176,16 @@ TEST_F(DrawingTest, AnySampleSpacingGivesABodyThatCoversItsLine) {
         SCOPED_TRACE(spacing);
         manager->verticesDistance = spacing;
         const int before = DrawingManager::cloneNumber;
-        followedStroke({{-1.5f, y}, {-0.5f, y + 0.3f}, {0.5f, y}, {1.5f, y + 0.3f}}, 6);
+        // A zigzag sampled at every point, each a little beyond the spacing from the last.
+        std::vector<Vec2> zigzag;
+        const Vec2 corners[] = {{-0.6f, y}, {0, y + 0.2f}, {0.6f, y}};
+        for (int leg = 0; leg < 2; ++leg) {
+            const Vec2 a = corners[leg], b = corners[leg + 1];
+            const int n = static_cast<int>(distance(a, b) / (spacing * 1.5f));
+            for (int i = 0; i < n; ++i) zigzag.push_back(lerp(a, b, float(i) / float(n)));
+        }
+        zigzag.push_back(corners[2]);
+        stroke(zigzag);
         ASSERT_EQ(DrawingManager::cloneNumber, before + 1);
         GameObject* body = strokeObject(before);
         ASSERT_TRUE(body);
@@ -183,6 +193,7 @@ TEST_F(DrawingTest, AnySampleSpacingGivesABodyThatCoversItsLine) {
         // them need not; samples themselves may sit on the edges between pieces).
         const Affine& toWorld = body->worldMatrix();
         const auto& v = manager->newVerticies;
+        ASSERT_GT(static_cast<float>(v.size()), 1.2f / (spacing * 2)) << "sampled at every point";
         int outside = 0;
         for (size_t i = 0; i + 2 < v.size(); ++i) {
             bool covered = false;
