@@ -12,13 +12,20 @@
 
 namespace ink {
 
+class Engine;
+
 struct PlayOptions {
     int level = 1;  // as the player counts, 1 = the first catalogue entry
     std::vector<RecordedStroke> strokes;
     // When set, gives the strokes once the level is drawable (they may depend on the level).
     std::function<std::vector<RecordedStroke>()> strokesAtPlay;
-    std::string dataDir;     // the record to start from, played on a copy; empty: a fresh folder
-    std::string screenshot;  // PNG of the frame at which the result was seen
+    std::string dataDir;              // the record to start from, played on a copy; empty: a fresh folder
+    std::string screenshot;           // PNG of the frame at which the result was seen
+    bool screenshotAtResult = false;  // taken in the step that decided it, before the result panel
+    // Called once the level is drawable, before any stroke, and in the physics step
+    // that decided the result (the frame the player sees at that moment).
+    std::function<void(Engine&)> atDrawable, atResult;
+    bool openingOnly = false;  // stop once the level is drawable (no strokes needed)
     int width = 540, height = 960;
 };
 
