@@ -43,7 +43,8 @@ bool BreakObj::crack() {
 void BreakObj::hitByRock(const Collision2D& c) {
     if (!contact::partyNamed(c, ident::kRock) && !contact::partyNamed(c, ident::kBullet)) return;
     if (!contact::playing() || !canActive) return;
-    if (auto* hitter = c.gameObject->getComponentInParent<ObjectController>(); hitter && hitter->disableWhenWin)
+    if (auto* hitter = c.gameObject->getComponentInParent<ObjectController>();
+        hitter && hitter->disableWhenWin)
         hitter->gameObject()->setActive(false);
     countBreak -= 1;
     if (crack()) return;

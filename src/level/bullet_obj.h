@@ -19,7 +19,7 @@ class BulletObj : public ObjectController {
     bool dontActiveAgain = false;
     bool freeAll = false;
     TYPEMOVE typeMove = TYPEMOVE::MOVESTRAIGHT;
-    Vec3 v_diff;     // last aim point of the nose turn
+    Vec3 v_diff;      // last aim point of the nose turn
     float atan2 = 0;  // last nose angle, radians
     bool lookAt = true;
     Vec2 dir{-1, 1};  // arc launch direction; the launch velocity once launched

@@ -296,7 +296,11 @@ TEST_F(ObjectControllerTest, ShippedObjectTemplatesAreComplete) {
             if (oc->type != TYPE::STATIC) {
                 EXPECT_TRUE(oc->collider) << oc->name() << " needs a collider";
             }
-            if (oc->loseObj) {
+            // Projectiles, enemies and falling objects are marked by their activation whatever the template
+            // says.
+            bool markedByActivation =
+                oc->type == TYPE::BULLET || oc->type == TYPE::ENEMY || oc->type == TYPE::DOWWHENDETECTDRAW;
+            if (oc->loseObj && !markedByActivation) {
                 EXPECT_TRUE(oc->canActive) << oc->name() << " is lethal but never becomes a partner";
             }
             if (oc->type == TYPE::ROCK) {

@@ -55,10 +55,9 @@ TEST_F(PropTest, RockBreakableCracksThenBreaksAndWinsWhateverTheLevelCounts) {
         bool win;
     };
     const Hit hits[] = {
-        {"Crate", STATE::PLAY, 3, "idle", false},          // not a rock or a projectile
-        {"Rock", STATE::BEGIN, 3, "idle", false},          // not playing yet
-        {"Rock", STATE::PLAY, 2, "Nut2", false},
-        {"BulletArrow(Clone)", STATE::PLAY, 1, "Nut1", false},
+        {"Crate", STATE::PLAY, 3, "idle", false},  // not a rock or a projectile
+        {"Rock", STATE::BEGIN, 3, "idle", false},  // not playing yet
+        {"Rock", STATE::PLAY, 2, "Nut2", false},  {"BulletArrow(Clone)", STATE::PLAY, 1, "Nut1", false},
         {"Rock", STATE::PLAY, 0, "break", true},
     };
     for (const Hit& h : hits) {
@@ -92,10 +91,10 @@ TEST_F(PropTest, DrawnBodyBreakablesByFlag) {
         {"one of two counted", false, false, false, false, 1, 2, 0, 1, "break", false, false, true},
         {"cracks first", false, false, false, false, 2, 1, 1, 1, "Nut1", false, false, true},
         {"drag keeps the stroke", true, false, false, false, 1, 1, 0, 0, "break", true, true, true},
-        {"notwin vanishes and counts for nothing", false, true, false, false, 0, 1, 0, 1, "idle", false, false,
-         false},
-        {"detectDraw without a portal uses up a hit", false, false, true, false, 1, 1, 0, 1, "idle", false, false,
-         true},
+        {"notwin vanishes and counts for nothing", false, true, false, false, 0, 1, 0, 1, "idle", false,
+         false, false},
+        {"detectDraw without a portal uses up a hit", false, false, true, false, 1, 1, 0, 1, "idle", false,
+         false, true},
         {"detectDraw after a portal", false, false, true, true, 1, 1, 0, 0, "break", true, false, true},
     };
     for (const Case& c : cases) {
@@ -233,8 +232,10 @@ TEST_F(PropTest, FansLeaveAloneWhatTheyMayNotPush) {
         bool fanOn, detects;
         STATE state;
     };
-    for (Case c : {Case{"fan off", false, true, STATE::PLAY}, Case{"protector not blowable", true, false, STATE::PLAY},
-                   Case{"before play", true, true, STATE::BEGIN}, Case{"after the result", true, true, STATE::RESULT}}) {
+    for (Case c :
+         {Case{"fan off", false, true, STATE::PLAY}, Case{"protector not blowable", true, false, STATE::PLAY},
+          Case{"before play", true, true, STATE::BEGIN},
+          Case{"after the result", true, true, STATE::RESULT}}) {
         SCOPED_TRACE(c.name);
         fan->canActive = c.fanOn;
         p->canDectectFan = c.detects;
