@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "build_paths.h"
+#include "level/break_obj.h"
 #include "level/couple_obj.h"
+#include "level/enemy.h"
 #include "level/level_object_fixture.h"
 #include "level/object_controller.h"
 #include "level/protector.h"
@@ -309,11 +312,19 @@ TEST_F(ObjectControllerTest, ShippedObjectTemplatesAreComplete) {
             if (oc->type == TYPE::COUPLE) {
                 EXPECT_TRUE(ident::nameHas(oc->name(), ident::kCouple));
             }
-            if (oc->sa)
-                for (const std::string* n : {&oc->nameIdle, &oc->nameWin, &oc->nameLose})
-                    if (!n->empty()) {
-                        EXPECT_TRUE(oc->sa->data().findAnimation(*n)) << *n;
+            if (oc->sa) {
+                std::vector<std::string> names = {oc->nameIdle, oc->nameWin, oc->nameLose};
+                if (auto* enemy = dynamic_cast<Enemy*>(oc)) names.push_back(enemy->nameShoot);
+                // Levels may ask a breakable for up to three hits: it cracks through "Nut" + each count left.
+                constexpr int kMostHits = 3;
+                if (auto* b = dynamic_cast<BreakObj*>(oc))
+                    for (int left = 1; left < std::max(b->countBreak, kMostHits); ++left)
+                        names.push_back(ident::kNut + std::to_string(left));
+                for (const std::string& n : names)
+                    if (!n.empty()) {
+                        EXPECT_TRUE(oc->sa->data().findAnimation(n)) << n;
                     }
+            }
         }
         for (auto* p : r.root->getComponentsInChildren<Protector>(true)) {
             EXPECT_TRUE(p->rid && p->box && p->sa);
