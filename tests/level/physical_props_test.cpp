@@ -4,6 +4,7 @@
 
 #include "level/boucing_obj.h"
 #include "level/break_obj.h"
+#include "level/bullet_obj.h"
 #include "level/down_obj.h"
 #include "level/fan_obj.h"
 #include "level/play_fixture.h"
@@ -249,15 +250,31 @@ TEST_F(PropTest, FansLeaveAloneWhatTheyMayNotPush) {
     EXPECT_FALSE(path->fan);
 }
 
-TEST_F(PropTest, FanWindMakesTheShooterCheerForTheStroke) {
+TEST_F(PropTest, InkInTheWindMakesTheShooterFireItsProjectile) {
     auto* fan = levelObject<FanObj>("Fan", TYPE::FAN);
+    fan->rid->setBodyType(BodyType::Static);
     auto* wind = engine.scene().createObject("Wind", fan->gameObject())->addComponent<FanDir>();
     wind->myFan = fan;
-    Protector* shooter = hero();
+    Protector* shooter = hero({0, 10});
+    shooter->rid->setBodyType(BodyType::Static);
+    const LoadResult& arrow = engine.resources.loadTemplate("Objects/Arrow");
+    ASSERT_TRUE(arrow.root);
+    shooter->bullet = arrow.root->getComponent<BulletObj>();
+    shooter->spawnPoint->setEulerAngles({0, 0, -90});  // aims to the right
     shooter->OnStart();
     wind->protector = shooter;
+
     wind->onTriggerEnter(from(*drawnBody({5, 5})->gameObject()));
     EXPECT_EQ(shooter->sa->currentAnimationName(), "Shoot");
+    engine.runFor(0.4);  // the shot leaves on the animation's "Shoot" event
+    auto* shot = dynamic_cast<BulletObj*>(shooter->bulletTemp.get());
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE(shot->canActive);
+    EXPECT_EQ(shot->gameObject()->tag, "Collision");
+    EXPECT_NEAR(shot->rid->velocity().x, shot->speedMove, 1e-3f);
+    // The shot leaves clear of the shooter: it neither drops nor kills the one who fired it.
+    EXPECT_NEAR(shot->rid->velocity().y, 0, 1e-3f);
+    EXPECT_EQ(game->state, STATE::PLAY);
 }
 
 TEST_F(PropTest, BouncersKickByWhatEnters) {
