@@ -49,6 +49,10 @@ class Datacontroller : public Component {
     void SetSaveTemp();
     void SaveData();
 
+    // The ad economy's two rules (interstitial pacing, removing ads for good).
+    void ShowInter();
+    void RemoveAdsFunc();
+
     // Where an unreadable stored record is kept, so nothing the player had is lost.
     static constexpr const char* kUnreadableRecordKey = "savedata.unreadable";
     static constexpr const char* kSettingsPrefix = "Datacontroller.";

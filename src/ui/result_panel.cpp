@@ -77,11 +77,11 @@ void GamePlayPanel::EventEndOff() {
     startRoutine(gameController->win ? delayShowWin() : delayShowLose());
 }
 
-// Interstitials come with the ad controller, which this build does not have;
-// both waits go straight on to what follows them.
+// Both waits offer an interstitial by the pacing rule and go on without waiting for it.
 Routine GamePlayPanel::delayShowWin() {
     co_await waitSeconds(0.8);
     if (!gameController) co_return;
+    if (Datacontroller* dc = Datacontroller::instance) dc->ShowInter();
     if (gameController->resultPanel) gameController->resultPanel->OpenMe();
     if (gameController->levelController && gameController->levelController->effectWin)
         gameController->levelController->effectWin->setActive(true);
@@ -89,6 +89,7 @@ Routine GamePlayPanel::delayShowWin() {
 
 Routine GamePlayPanel::delayShowLose() {
     co_await waitSeconds(0.8);
+    if (Datacontroller* dc = Datacontroller::instance) dc->ShowInter();
     if (gameController) gameController->ReplayFunc();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/ui_components.h"
 
+#include "platform/ui/ad_screen.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -24,6 +25,7 @@ void registerUiComponents() {
     r.add<InputField>("InputField");
     r.add<ScrollRect>("ScrollRect");
     r.add<ListView>("ListView");
+    r.add<AdScreen>("AdScreen");
 }
 
 }  // namespace ink
