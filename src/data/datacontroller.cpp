@@ -62,6 +62,7 @@ void Datacontroller::awake() {
     // Numbers everywhere (remote values among them) read and write with a decimal point.
     Device::setCulture("en-us");
     instance = this;
+    calculate = false;  // the display lists are built once per run, and this controller lives for the run
     Engine::current().keepOnLoad(rootOf(gameObject()));
     LoadAllData();
     urlLevel = urlLevelAndroid;
@@ -70,6 +71,12 @@ void Datacontroller::awake() {
 void Datacontroller::start() {
     wwwLevel = httpGet(urlLevel);
     startRoutine(WaitForRequestLevel(wwwLevel));
+    if (!urlMoreGame.empty()) {
+        HttpOptions options;
+        options.maxBodyBytes = kMaxMoreGamesListBytes;
+        wwwMoreGame = httpGet(urlMoreGame, options);
+        startRoutine(WaitForRequest(wwwMoreGame));
+    }
 }
 
 void Datacontroller::onDestroy() {
@@ -103,6 +110,7 @@ Routine Datacontroller::WaitForRequestLevel(std::shared_ptr<HttpRequest> request
 
 void Datacontroller::LoadAllData() {
     LoadData(playerStore().get(DataParam::SAVEDATA));
+    ReadSaveMoreGame(playerStore().get(kMoreGamesKey));
     DataParam::lastShowInter = DataParam::beginShowInter = DataParam::Clock::now();
 }
 
@@ -138,6 +146,7 @@ void Datacontroller::SaveData() {
     SetSaveTemp();
     KeyValueStore& store = playerStore();
     store.set(DataParam::SAVEDATA, tempsaveData);
+    store.set(kMoreGamesKey, saveMoreGame.toJson());
     store.save();
 }
 

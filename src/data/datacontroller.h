@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "data/more_games.h"
 #include "data/save_data.h"
 #include "platform/core/object.h"
 #include "platform/services/http.h"
@@ -36,6 +37,17 @@ class Datacontroller : public Component {
     std::string urlIos;
     std::string tempsaveData;
 
+    // The more-games catalogue: the full list, the icon downloaded last, the badge's
+    // list (not clicked yet), the panel's list, and the clicks on the badge.
+    GetMoreGame getMoreGame;
+    TextureId texture = 0;
+    GetMoreGame moreGameLst;
+    GetMoreGame moreGameLstToComingSoon;
+    SaveMoreGame saveMoreGame;
+    static inline bool calculate = false;
+    std::shared_ptr<HttpRequest> wwwMoreGame;
+    static constexpr const char* kMoreGamesKey = "savemoregame";
+
     static void describe(ComponentFields& f);
 
     void awake() override;
@@ -48,6 +60,13 @@ class Datacontroller : public Component {
     void ReadPlayer(const std::optional<std::string>& value);
     void SetSaveTemp();
     void SaveData();
+
+    Routine WaitForRequest(std::shared_ptr<HttpRequest> request);
+    Routine DownloadImage(std::string url, int i);
+    void SetImage(const std::string& url, int i);
+    void CalculateListMoreGameBegin();
+    void CreateTestMoreGame();
+    void ReadSaveMoreGame(const std::optional<std::string>& value);
 
     // The ad economy's two rules (interstitial pacing, removing ads for good).
     void ShowInter();

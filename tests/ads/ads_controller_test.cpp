@@ -38,7 +38,8 @@ class AdsTest : public gametest::GameplayTest {
         Device::setReachabilityOverride(true);
         ASSERT_TRUE(startLevel(3));
         ASSERT_TRUE(runUntilPlay());
-        ASSERT_TRUE(runUntil([] { return AdMediationKit::instance().isRewardedVideoReady("inkguard-rewarded"); }, 2));
+        ASSERT_TRUE(
+            runUntil([] { return AdMediationKit::instance().isRewardedVideoReady("inkguard-rewarded"); }, 2));
         events.events.clear();
     }
     ~AdsTest() override { Device::setReachabilityOverride(std::nullopt); }
@@ -96,11 +97,18 @@ TEST_P(RewardFlowTest, GrantsOnlyAWatchedVideoAndRestoresTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Videos, RewardFlowTest,
-    ::testing::Values(RewardFlow{"WatchedToTheEnd", false, false, 1,
-                                 {"af_rewarded_ad_eligible", "af_rewarded_ad_displayed", "%v_video_show_all_game",
-                                  "hint_level_name", "af_rewarded_api_called"}},
-                      RewardFlow{"ClosedEarly", true, false, 0,
-                                 {"af_rewarded_ad_eligible", "af_rewarded_ad_displayed", "af_rewarded_api_called"}},
+    ::testing::Values(RewardFlow{"WatchedToTheEnd",
+                                 false,
+                                 false,
+                                 1,
+                                 {"af_rewarded_ad_eligible", "af_rewarded_ad_displayed",
+                                  "%v_video_show_all_game", "hint_level_name", "af_rewarded_api_called"}},
+                      RewardFlow{
+                          "ClosedEarly",
+                          true,
+                          false,
+                          0,
+                          {"af_rewarded_ad_eligible", "af_rewarded_ad_displayed", "af_rewarded_api_called"}},
                       RewardFlow{"FailsToDisplay", false, true, 0, {"af_rewarded_ad_eligible"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -289,8 +297,10 @@ TEST_P(WaterfallTest, FallsToTheNextTierAndGivesUpAfterTheThird) {
 INSTANTIATE_TEST_SUITE_P(
     Tiers, WaterfallTest,
     ::testing::Values(Waterfall{"FirstTierFills", "", "inkguard-app-open-high", 1},
-                      Waterfall{"SecondTierFillsAfterTheFirstFails", "inkguard-app-open-high", "inkguard-app-open-medium", 2},
-                      Waterfall{"EveryTierFails", "inkguard-app-open-high,inkguard-app-open-medium,inkguard-app-open", "", 3}),
+                      Waterfall{"SecondTierFillsAfterTheFirstFails", "inkguard-app-open-high",
+                                "inkguard-app-open-medium", 2},
+                      Waterfall{"EveryTierFails",
+                                "inkguard-app-open-high,inkguard-app-open-medium,inkguard-app-open", "", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppOpenAdsTest, AnAdExpiresAtExactlyFourHoursAndIsNotReplaced) {

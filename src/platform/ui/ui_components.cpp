@@ -6,6 +6,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/raw_image.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text.h"
 
@@ -26,6 +27,7 @@ void registerUiComponents() {
     r.add<ScrollRect>("ScrollRect");
     r.add<ListView>("ListView");
     r.add<AdScreen>("AdScreen");
+    r.add<RawImage>("RawImage");
 }
 
 }  // namespace ink

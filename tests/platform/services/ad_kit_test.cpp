@@ -17,7 +17,9 @@ struct KitLog {
     void listen(AdMediationKit& kit) {
         for (int e = 0; e <= static_cast<int>(AdEvent::MRecLoadFailed); ++e) {
             auto event = static_cast<AdEvent>(e);
-            kit.on(event, [this, event](const std::string& unit) { lines.push_back(std::string(adEventName(event)) + " " + unit); });
+            kit.on(event, [this, event](const std::string& unit) {
+                lines.push_back(std::string(adEventName(event)) + " " + unit);
+            });
         }
     }
 };
@@ -111,7 +113,8 @@ TEST_F(AdKitTest, ABannerShowsOnlyOnceLoadedAndAFailingUnitFailsAlone) {
     kit->loadRewardedVideo("bad");
     kit->loadRewardedVideo("good");
     run(*kit, 1);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"banner loaded b", "video load failed bad", "video loaded good"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"banner loaded b", "video load failed bad", "video loaded good"}));
 }
 
 }  // namespace
