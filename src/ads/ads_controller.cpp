@@ -56,9 +56,7 @@ void AdsController::awake() {
     // A later copy is neither registered nor destroyed.
     if (instance && instance != this && instance->isLive()) return;
     instance = this;
-    GameObject* root = gameObject();
-    while (root->parent()) root = root->parent();
-    Engine::current().keepOnLoad(root);
+    Engine::current().keepOnLoad(gameObject());
 }
 
 void AdsController::onDestroy() {

@@ -38,9 +38,7 @@ void AppOpenAdLauncher::describe(ComponentFields& f) {
 void AppOpenAdLauncher::awake() {
     if (instance && instance != this && instance->isLive()) return;
     instance = this;
-    GameObject* root = gameObject();
-    while (root->parent()) root = root->parent();
-    Engine::current().keepOnLoad(root);
+    Engine::current().keepOnLoad(gameObject());
 }
 
 void AppOpenAdLauncher::onDestroy() {

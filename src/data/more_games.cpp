@@ -47,10 +47,10 @@ std::optional<GetMoreGame> GetMoreGame::fromJson(const std::string& text, std::s
                 return fail(where + ".index: expected a non-negative integer");
             entry.index = n.get<int>();
         }
-        for (auto [name, field] : {std::pair{"nameGame", &InfoMoreGame::nameGame},
-                                   std::pair{"link", &InfoMoreGame::link},
-                                   std::pair{"linkIcon", &InfoMoreGame::linkIcon},
-                                   std::pair{"packageName", &InfoMoreGame::packageName}}) {
+        for (auto [name, field] :
+             {std::pair{"nameGame", &InfoMoreGame::nameGame}, std::pair{"link", &InfoMoreGame::link},
+              std::pair{"linkIcon", &InfoMoreGame::linkIcon},
+              std::pair{"packageName", &InfoMoreGame::packageName}}) {
             if (!e.contains(name)) continue;
             if (!e[name].is_string()) return fail(where + "." + name + ": expected a string");
             entry.*field = e[name].get<std::string>();

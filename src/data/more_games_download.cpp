@@ -21,7 +21,8 @@ Routine Datacontroller::WaitForRequest(std::shared_ptr<HttpRequest> request) {
         else
             log::warn("more games list left out: " + why);
     } else {
-        log::warn("more games list not downloaded: " + (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error));
+        log::warn("more games list not downloaded: " +
+                  (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error));
     }
     for (size_t i = 0; i < getMoreGame.infoMoreGame.size(); ++i)
         SetImage(getMoreGame.infoMoreGame[i].linkIcon, static_cast<int>(i));
@@ -90,8 +91,8 @@ void Datacontroller::ReadSaveMoreGame(const std::optional<std::string>& value) {
         saveMoreGame = std::move(*record);
     else {
         // Kept aside, so the next save does not wipe what the player had.
-        log::warn(std::string("stored more-games clicks unreadable, starting fresh (kept under \"") + kMoreGamesKey +
-                  ".unreadable\"): " + why);
+        log::warn(std::string("stored more-games clicks unreadable, starting fresh (kept under \"") +
+                  kMoreGamesKey + ".unreadable\"): " + why);
         playerStore().set(std::string(kMoreGamesKey) + ".unreadable", *value);
     }
 }

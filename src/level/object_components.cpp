@@ -8,6 +8,10 @@
 #include "level/fan_obj.h"
 #include "level/goal_triggers.h"
 #include "level/object_controller.h"
+#include "level/object_follow_path.h"
+#include "level/object_out_other_object.h"
+#include "level/object_spawners.h"
+#include "level/portal_object.h"
 #include "level/protector.h"
 #include "level/see_saw_obj.h"
 #include "platform/core/registry.h"
@@ -18,6 +22,13 @@ void registerLevelObjectComponents() {
     auto& r = ComponentRegistry::instance();
     r.add<ObjectController>("ObjectController");
     r.add<CoupleObj>("CoupleObj");
+    r.add<ObjectFollowPath>("ObjectFollowPath");
+    r.add<ObjectChildOfObjectFollowPath>("ObjectChildOfObjectFollowPath");
+    r.add<ObjectSpawnOtherObject>("ObjectSpawnOtherObject");
+    r.add<PlayAnimObj>("PlayAnimObj");
+    r.add<PortalObject>("PortalObject");
+    r.add<ObjectOutOtherObject>("ObjectOutOtherObject");
+    r.add<Teleport>("Teleport");
     r.add<BulletObj>("BulletObj");
     r.add<Enemy>("Enemy");
     r.add<XObject>("XObject");

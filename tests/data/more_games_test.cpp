@@ -59,13 +59,15 @@ class MoreGamesServer {
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         server_.Get("/games.json", [this](const httplib::Request&, httplib::Response& r) {
-            auto game = [this](int index, const char* name, const char* package, const char* icon, const char* link) {
+            auto game = [this](int index, const char* name, const char* package, const char* icon,
+                               const char* link) {
                 return std::string("{\"index\": ") + std::to_string(index) + ", \"nameGame\": \"" + name +
                        "\", \"packageName\": \"" + package + "\", \"linkIcon\": \"" + base() + icon +
                        "\", \"link\": \"" + link + "\"}";
             };
-            r.set_content("{\"infoMoreGame\": [" + game(0, "Us", "com.inkguard.game", "/icon.png", "https://x.test/0") +
-                              "," + game(1, "Tide", "com.other.tide", "/icon.png", "https://x.test/1") + "," +
+            r.set_content("{\"infoMoreGame\": [" +
+                              game(0, "Us", "com.inkguard.game", "/icon.png", "https://x.test/0") + "," +
+                              game(1, "Tide", "com.other.tide", "/icon.png", "https://x.test/1") + "," +
                               game(2, "Broken", "com.other.broken", "/broken.png", "https://x.test/2") + "," +
                               game(3, "Kite", "com.other.kite", "/icon.png", "file:///etc/passwd") + "]}",
                           "application/json");
@@ -134,7 +136,8 @@ TEST_F(MoreGamesTest, TheListLeavesOutOurOwnGameBrokenIconsAndBadgeClicksAndOpen
         return out;
     };
     EXPECT_EQ(indices(dc.moreGameLst), (std::vector<int>{1})) << "not ours, with an icon, not clicked";
-    EXPECT_EQ(indices(dc.moreGameLstToComingSoon), (std::vector<int>{1, 3})) << "clicked games stay in the panel";
+    EXPECT_EQ(indices(dc.moreGameLstToComingSoon), (std::vector<int>{1, 3}))
+        << "clicked games stay in the panel";
 
     ResultPanel* result = game().resultPanel.get();
     ASSERT_TRUE(result && result->moreGamePanel && result->moreGameObj);

@@ -60,6 +60,22 @@ std::string loadFailure(const AdKitBehaviour& behaviour, const std::string& unit
     return {};
 }
 
+// Takes out the loads whose time has run out after `seconds` more.
+template <class Load>
+std::vector<Load> takeFinished(std::vector<Load>& loads, double seconds) {
+    std::vector<Load> done;
+    for (auto it = loads.begin(); it != loads.end();) {
+        it->remaining -= seconds;
+        if (it->remaining <= 0) {
+            done.push_back(std::move(*it));
+            it = loads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return done;
+}
+
 // Events wait for the next update, as a real kit delivers them after the call that caused them.
 class EventQueue {
   public:
@@ -174,17 +190,7 @@ class LocalAdMediationKit final : public AdMediationKit {
     }
 
     void advanceLoads(double seconds) {
-        std::vector<Load> done;
-        for (auto it = loads_.begin(); it != loads_.end();) {
-            it->remaining -= seconds;
-            if (it->remaining <= 0) {
-                done.push_back(std::move(*it));
-                it = loads_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (const Load& l : done) finishLoad(l);
+        for (const Load& l : takeFinished(loads_, seconds)) finishLoad(l);
     }
 
     void finishLoad(const Load& l) {
@@ -266,17 +272,7 @@ class LocalAppOpenAdKit final : public AppOpenAdKit {
     }
     void update(double realSeconds) override {
         events_.fire();
-        std::vector<Load> done;
-        for (auto it = loads_.begin(); it != loads_.end();) {
-            it->remaining -= realSeconds;
-            if (it->remaining <= 0) {
-                done.push_back(std::move(*it));
-                it = loads_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (Load& l : done) {
+        for (Load& l : takeFinished(loads_, realSeconds)) {
             std::string failure = loadFailure(behaviour_, l.unit);
             if (failure.empty())
                 l.done(std::make_shared<LocalAppOpenAd>(*this, l.unit), "");
