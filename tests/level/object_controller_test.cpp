@@ -11,6 +11,7 @@
 #include "level/enemy.h"
 #include "level/level_object_fixture.h"
 #include "level/object_controller.h"
+#include "level/object_follow_path.h"
 #include "level/protector.h"
 #include "platform/animation/skeleton.h"
 #include "platform/animation/skeleton_animation.h"
@@ -290,6 +291,13 @@ TEST_F(ObjectControllerTest, ShippedObjectTemplatesAreComplete) {
         ASSERT_TRUE(r.root);
         ++checked;
 
+        // The level lists the level objects its groups hold directly: one on a child of the
+        // template would never be started or activated. Path followers drive theirs from the root.
+        if (!r.root->getComponentsInChildren<ObjectController>(true).empty() &&
+            !r.root->getComponent<ObjectFollowPath>()) {
+            EXPECT_TRUE(r.root->getComponent<ObjectController>())
+                << "the level object belongs on the template's root";
+        }
         for (auto* oc : r.root->getComponentsInChildren<ObjectController>(true)) {
             bool needsBody = oc->type == TYPE::COUPLE || oc->type == TYPE::BULLET ||
                              (oc->canActive && (oc->type == TYPE::ROCK || oc->type == TYPE::BALL));
