@@ -16,12 +16,12 @@
 #include "app/tool_level_load.h"
 #include "app/tool_play.h"
 #include "app/tools.h"
-#include "build_paths.h"
 #include "data/data_param.h"
 #include "game/game_components.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "platform/core/resource_folder.h"
 #include "platform/core/resources.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
@@ -879,7 +879,7 @@ ToolRunner addEditTool(CLI::App& app) {
     cmd->add_option("--level", *level, "Level number, 1 for the first catalogue entry")->required();
     return [level] {
         std::string error;
-        if (!bootGameTypes(INKGUARD_RESOURCES_DIR, &error)) {
+        if (!bootGameTypes(resourceFolder(), &error)) {
             std::cerr << "edit: " << error << "\n";
             return 1;
         }

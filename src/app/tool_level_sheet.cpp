@@ -10,10 +10,10 @@
 
 #include "app/tool_play.h"
 #include "app/tools.h"
-#include "build_paths.h"
 #include "data/data_param.h"
 #include "game/game_controller.h"
 #include "level/level_controller.h"
+#include "platform/core/resource_folder.h"
 #include "platform/render/renderer.h"
 #include "platform/services/localization.h"
 
@@ -274,9 +274,8 @@ void drawSheet(DrawList& out, const Layout& layout, const std::vector<Captured>&
 
 int makeLevelSheet(const LevelSheetOptions& options, LevelSheet& sheet, std::string& error) {
     if (!prepareGame(error)) return 1;
-    const std::string solutions = options.solutionsDir.empty()
-                                      ? std::string(INKGUARD_RESOURCES_DIR) + "/solutions"
-                                      : options.solutionsDir;
+    const std::string solutions =
+        options.solutionsDir.empty() ? resourceFolder() + "/solutions" : options.solutionsDir;
     DataParam::ResetForNewRun();
     DataParam::LoadInfoLevel();
     const int count = DataParam::createLevel.count();
