@@ -107,6 +107,7 @@ void MenuController::start() {
 }
 
 void MenuController::update() {
+    FollowScreenSize();
     ActiveRunTimeWarningInternet();
     if (Engine::current().input.getKeyDown(keys::Escape)) BackKey();
 }
