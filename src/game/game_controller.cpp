@@ -221,6 +221,7 @@ void GameController::start() {
             save.showHintHand = true;
         }
     }
+    dataController->SaveChanges();
     // Banners come with the ad controller; this build ships without one.
 }
 
@@ -258,6 +259,7 @@ void GameController::Loadlevel() {
         }
         unlockFrontier(save);
         save.currentLevel = nextLevel(save.currentLevel);
+        dataController->SaveChanges();
         Engine::current().loadScene(kGamePlayScene);
         log::error("ko co lv do :D");
         return;
@@ -387,6 +389,7 @@ void GameController::WinFunc() {
             save->tut1 = true;
         else if (!save->tut2 && save->currentLevel == 1)
             save->tut2 = true;
+        dataController->SaveChanges();
     }
 }
 

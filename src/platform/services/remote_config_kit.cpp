@@ -8,6 +8,7 @@
 
 #include "platform/core/json.h"
 #include "platform/core/log.h"
+#include "platform/services/data_folder.h"
 #include "platform/services/http.h"
 
 namespace ink {
@@ -165,13 +166,14 @@ void RemoteConfigKit::start(const std::string& dataDir) {
     std::lock_guard lock(mutex_);
     storePath_ = dataDir + "/" + kStoreFile;
     active_.clear();
-    if (!std::filesystem::exists(storePath_)) return;
-    auto text = readTextFile(storePath_);
-    std::string error = storePath_ + ": cannot read file";
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(storePath_, ec))) return;
+    std::string error;
+    auto text = readTextFile(storePath_, &error, dataFileLimits(kMaxStoreFileBytes));
     auto stored = text ? parseRemoteValues(*text, storePath_, &error) : std::nullopt;
     if (!stored) {
         // Only a cache of the server's values: the next activation rewrites it.
-        log::error("remote config: " + error + "; starting from the defaults");
+        log::problem("remote config: " + error + "; starting from the defaults");
         return;
     }
     active_ = std::move(*stored);
@@ -292,8 +294,8 @@ bool RemoteConfigKit::activateLocked() {
     if (storePath_.empty()) return true;
     Json stored = Json::object();
     for (auto& [k, v] : active_) stored[k] = v;
-    if (!writeTextFile(storePath_, prettyJson(stored)))
-        log::error("remote config: cannot write " + storePath_);
+    if (!writeTextFile(storePath_, prettyJson(stored), true))
+        log::problem("remote config: cannot write " + storePath_);
     return true;
 }
 

@@ -2,12 +2,14 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/core/json.h"
+#include "platform/services/analytics_kit.h"
 #include "platform/services/storage.h"
 
 namespace ink {
@@ -88,6 +90,37 @@ TEST_F(StorageTest, AStoreOfAnotherShapeIsKeptAsideAndANewStoreStarted) {
         EXPECT_EQ(KeyValueStore(path).get("savedata"), "fresh");
         EXPECT_TRUE(std::filesystem::exists(path + ".unreadable"));
     }
+}
+
+unsigned modeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+TEST_F(StorageTest, ThePlayersFilesAreTheOwnersAloneAndNoLinkIsFollowed) {
+    {
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.ok()) << store.error();
+        ASSERT_TRUE(store.set("savedata", "{}") && store.save());
+        ASSERT_TRUE(appendEventLine((dir / "analytics.jsonl").string(), {"analytics", "e", {}}));
+        EXPECT_EQ(modeOf(dir), 0700u);
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_EQ(modeOf(path + "-wal"), 0600u);
+        EXPECT_EQ(modeOf(dir / "analytics.jsonl"), 0600u);
+    }
+    // Links planted in place of the store and the journal lead elsewhere: neither is written.
+    const auto victim = dir / "victim";
+    ASSERT_TRUE(writeTextFile(victim.string(), "keep"));
+    for (const auto& name :
+         {std::string("inkguard.sqlite"), std::string("inkguard.sqlite-wal"), std::string("analytics.jsonl")})
+        std::filesystem::remove(dir / name);
+    std::filesystem::create_symlink(victim, path);
+    std::filesystem::create_symlink(victim, dir / "analytics.jsonl");
+    KeyValueStore store(path);
+    EXPECT_FALSE(store.ok());
+    EXPECT_NE(store.error().find("symbolic link"), std::string::npos) << store.error();
+    EXPECT_FALSE(appendEventLine((dir / "analytics.jsonl").string(), {"analytics", "e", {}}));
+    EXPECT_EQ(readTextFile(victim.string()), "keep");
 }
 
 // The process dies without closing anything: right after a save, or killed while saving again and again.
