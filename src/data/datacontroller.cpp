@@ -111,8 +111,11 @@ Routine Datacontroller::WaitForRequestLevel(std::shared_ptr<HttpRequest> request
 void Datacontroller::LoadAllData() {
     KeyValueStore& store = playerStore();
     storeRead_ = store.ok();
-    if (!storeRead_)
-        log::problem("progress cannot be read: " + store.error() + "; playing from a fresh record");
+    if (!storeRead_) {
+        // Nor can it be saved: the player hears of it now, not at the first change.
+        log::problem("progress cannot be read or saved: " + store.error() + "; playing from a fresh record");
+        saveProblem_ = store.error();
+    }
     LoadData(store.get(DataParam::SAVEDATA));
     DataParam::lastShowInter = DataParam::beginShowInter = DataParam::Clock::now();
 }

@@ -2,6 +2,7 @@
 #include "platform/core/registry.h"
 #include "ui/music_controller.h"
 #include "ui/rating_manager.h"
+#include "ui/save_problem_notice.h"
 #include "ui/ui_properties.h"
 
 namespace ink {
@@ -14,6 +15,7 @@ void registerPanelComponents() {
     r.add<TextNeedTranslate>("TextNeedTranslate");
     r.add<RatingManager>("RatingManager");
     r.add<MusicController>("MusicController");
+    r.add<SaveProblemNotice>("SaveProblemNotice");
 }
 
 }  // namespace ink

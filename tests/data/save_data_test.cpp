@@ -159,7 +159,7 @@ TEST_F(DatacontrollerTest, AStoreThatCannotBeWrittenIsReportedOnceAndTriedAgain)
             return std::count_if(lines.begin(), lines.end(),
                                  [&](const std::string& l) { return l.find(what) != std::string::npos; });
         };
-        EXPECT_EQ(said("progress cannot be saved"), 1);
+        EXPECT_EQ(said("progress cannot be"), 1);
 
         std::filesystem::remove_all(dir / blocked);
         dc->saveData.hightestLevel = 4;

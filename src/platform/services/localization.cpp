@@ -102,11 +102,11 @@ void Localization::loadLanguages(const std::string& languagesDir) {
         JsonError error;
         auto doc = readJsonFile(entry.path().string(), &error);
         if (!doc) {
-            log::error("localization: " + error.message);
+            log::problem("localization: " + error.message);
             continue;
         }
         if (!doc->is_object()) {
-            log::error("localization: " + entry.path().string() + ": expected an object of term -> text");
+            log::problem("localization: " + entry.path().string() + ": expected an object of term -> text");
             continue;
         }
         Terms terms;

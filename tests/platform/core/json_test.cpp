@@ -49,7 +49,8 @@ TEST(JsonRead, NestingBeyondTheLimitIsRefusedWithItsPlace) {
 
 TEST(JsonRead, ErrorsQuoteOnlyAShortExcerptOfTheOffendingText) {
     const std::string huge(1 << 20, 'x');
-    for (const std::string& text : {"\"" + huge, "[" + huge + "]", "[1e999" + std::string(100000, '9') + "]"}) {
+    for (const std::string& text :
+         {"\"" + huge, "[" + huge + "]", "[1e999" + std::string(100000, '9') + "]"}) {
         JsonError error;
         EXPECT_FALSE(parseJson(text, "t", &error));
         EXPECT_FALSE(error.message.empty());
