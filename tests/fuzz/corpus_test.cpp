@@ -15,7 +15,8 @@ namespace {
 class FuzzCorpus : public ::testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(FuzzCorpus, EverySeedRunsThrough) {
-    const std::filesystem::path dir = std::filesystem::path(INKGUARD_TESTS_DIR) / "fuzz/corpus" / GetParam().name;
+    const std::filesystem::path dir =
+        std::filesystem::path(INKGUARD_TESTS_DIR) / "fuzz/corpus" / GetParam().name;
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir << ": every target has a seed corpus";
     int seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

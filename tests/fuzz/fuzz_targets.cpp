@@ -37,7 +37,8 @@ const fs::path& scratch() {
 }
 
 void writeFile(const fs::path& path, std::string_view input) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(input.data(), static_cast<long>(input.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(input.data(), static_cast<long>(input.size()));
 }
 
 // Authored documents go through the same reader as the game's files.

@@ -21,8 +21,8 @@ namespace {
 // by a folder in its place.
 class SaveProblemNoticeTest : public ::testing::Test {
   protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("inkguard-notice-" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("inkguard-notice-" + std::to_string(getpid()));
     Engine engine;
     Datacontroller* data = nullptr;
 

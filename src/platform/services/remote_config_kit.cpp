@@ -67,6 +67,8 @@ namespace {
 struct FlatObjectReader : nlohmann::json_sax<Json> {
     RemoteValues values;
     std::string currentKey;
+    // Errors quote a short excerpt of a hostile key, not all of it.
+    std::string quotedKey() const { return jsonExcerpt(Json(currentKey)); }
     std::string error;
     int depth = 0;
 
@@ -80,7 +82,7 @@ struct FlatObjectReader : nlohmann::json_sax<Json> {
         return true;
     }
     bool null() override {
-        return depth == 1 ? fail("\"" + currentKey + "\" is null, expected text, a number or a boolean")
+        return depth == 1 ? fail(quotedKey() + " is null, expected text, a number or a boolean")
                           : fail("the document is null, expected an object");
     }
     bool boolean(bool v) override { return scalar(v ? "true" : "false", "a boolean"); }
@@ -90,8 +92,7 @@ struct FlatObjectReader : nlohmann::json_sax<Json> {
     bool string(string_t& v) override { return scalar(v, "text"); }
     bool binary(binary_t&) override { return fail("binary data"); }
     bool start_object(std::size_t) override {
-        if (depth == 1)
-            return fail("\"" + currentKey + "\" is an object, expected text, a number or a boolean");
+        if (depth == 1) return fail(quotedKey() + " is an object, expected text, a number or a boolean");
         ++depth;
         return true;
     }
@@ -104,7 +105,7 @@ struct FlatObjectReader : nlohmann::json_sax<Json> {
         return true;
     }
     bool start_array(std::size_t) override {
-        return depth == 1 ? fail("\"" + currentKey + "\" is an array, expected text, a number or a boolean")
+        return depth == 1 ? fail(quotedKey() + " is an array, expected text, a number or a boolean")
                           : fail("the document is an array, expected an object");
     }
     bool end_array() override { return true; }
@@ -113,6 +114,7 @@ struct FlatObjectReader : nlohmann::json_sax<Json> {
         std::string what = e.what();
         auto colon = what.find(": ");
         if (colon != std::string::npos) what = what.substr(colon + 2);
+        if (what.size() > 160) what = what.substr(0, 160) + "...";
         return fail("JSON syntax error at byte " + std::to_string(position) + ": " + what);
     }
 };
@@ -277,8 +279,8 @@ void RemoteConfigKit::finishFetch(KitTask& task, const std::string& url, const H
         lastFailure_ = FetchFailure::Error;
     }
     lastStatus_ = FetchStatus::Failure;
-    log::error("remote config: fetch of " + addressForLog(url) + " failed: " + why +
-               "; keeping the previous values");
+    log::problem("remote config: fetch of " + addressForLog(url) + " failed: " + why +
+                 "; keeping the previous values");
     task.finish(TaskState::Faulted, why);
 }
 

@@ -38,7 +38,8 @@ TEST(ProblemLog, IsWrittenWithTheLogOffAndStaysWithinItsSize) {
     const std::string line(20000, 'x');
     for (size_t i = 0; i < 3 * log::kMaxProblemFileBytes / line.size(); ++i) log::problem(line);
     EXPECT_LE(std::filesystem::file_size(file), log::kMaxProblemFileBytes + 2 * line.size());
-    EXPECT_LE(std::filesystem::file_size(dir / "inkguard.log.1"), log::kMaxProblemFileBytes + 2 * line.size());
+    EXPECT_LE(std::filesystem::file_size(dir / "inkguard.log.1"),
+              log::kMaxProblemFileBytes + 2 * line.size());
     log::setEnabled(true);
     log::setProblemFile("");
     std::filesystem::remove_all(dir);

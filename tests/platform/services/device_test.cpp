@@ -213,7 +213,8 @@ TEST_F(DeviceTest, TheDataFoldersSettingsMustBeASmallRegularFile) {
              fs::create_symlink(dir / "elsewhere.json", file);
          },
          "symbolic link"},
-        {"too big", [&] { write("settings.json", "{" + std::string(Settings::kMaxSettingsFileBytes, ' ') + "}"); },
+        {"too big",
+         [&] { write("settings.json", "{" + std::string(Settings::kMaxSettingsFileBytes, ' ') + "}"); },
          "larger than"},
     };
     for (const Case& c : cases) {
