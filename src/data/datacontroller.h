@@ -55,9 +55,6 @@ class Datacontroller : public Component {
     // or a kill right after a win loses nothing. A late frame step calls it as well,
     // for any change made without it.
     void SaveChanges();
-    static void SaveChangesNow() {
-        if (instance) instance->SaveChanges();
-    }
     // Why the last write failed ("" while saving works); a failed write is tried
     // again at the next save.
     const std::string& saveProblem() const { return saveProblem_; }

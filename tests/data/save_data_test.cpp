@@ -74,7 +74,7 @@ TEST_F(DatacontrollerTest, RecordIsWrittenWhenFocusIsLostAndReadNextRun) {
         dc->saveData.hightestLevel = 7;
         engine.frame(1.0f / 60);
         engine.setApplicationFocus(false);
-        dc->saveData.hightestLevel = 9;  // never saved: lost with the run
+        dc->saveData.hightestLevel = 9;  // the run ends before a frame or a save could write it
     }
     Engine engine;
     auto* dc = spawn(engine);

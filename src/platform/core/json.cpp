@@ -235,7 +235,9 @@ std::optional<Json> readJsonFile(const std::string& path, JsonError* error, File
 bool writeTextFile(const std::string& path, std::string_view text, bool ownerOnly) {
     std::filesystem::path target(path);
     std::error_code ec;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path() && std::filesystem::create_directories(target.parent_path(), ec) &&
+        ownerOnly)
+        ::chmod(target.parent_path().c_str(), 0700);  // a folder made for the owner's file is theirs alone
     std::string tmp = path + ".tmp";
     // A stale temporary (or a link planted in its name) is removed, never written through.
     ::unlink(tmp.c_str());

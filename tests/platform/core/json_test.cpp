@@ -135,6 +135,10 @@ TEST_F(JsonFiles, ReplacingAFileNeverWritesThroughALinkAndCanBeOwnerOnly) {
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A folder it has to make for such a file is the owner's alone too.
+    ASSERT_TRUE(writeTextFile((dir / "made" / "values.json").string(), "{}", true));
+    ASSERT_EQ(::stat((dir / "made").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 }  // namespace
