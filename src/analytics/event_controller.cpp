@@ -48,6 +48,10 @@ void sendSampled(const std::string& event, int value, std::span<const int> sampl
         analyticsKit().logEvent(event);
 }
 
+// This run's dependency check: -1 until the kit answers, then the status. Shared with the
+// kit's continuation, so an answer that comes after a reset lands nowhere.
+std::shared_ptr<std::atomic<int>> kitCheck;
+
 void sendAttribution(const std::string& event) {
     attributionKit().sendEvent(event, {{event, ""}});
 }
@@ -112,32 +116,60 @@ void EventController::describe(ComponentFields& f) {
 
 void EventController::start() {
     if (quorvale && !attributionKit().running()) quorvale->Init();
-    startRoutine(startUp());
+    StartKit();
+    if (KitAnswered())
+        afterDependencyCheck();  // in this frame, before the level's start reports it
+    else
+        startRoutine(waitForKit());
 }
 
-Routine EventController::startUp() {
-    RemoteConfigKit& kit = remoteConfig();
-    kit.setDependencyStatus(configuredDependencyStatus());
-    // The kit answers on one of its threads: only the status crosses over, the rest runs here.
-    auto answer = std::make_shared<std::atomic<int>>(-1);
-    kit.checkAndFixDependencies([answer](DependencyStatus status) {
-        answer->store(static_cast<int>(status), std::memory_order_release);
-    });
-    auto answered = [answer] { return answer->load(std::memory_order_acquire) >= 0; };
-    // The local kit answers within moments. Waiting for it here, boundedly, keeps which
-    // events are sent (none before the answer) independent of thread timing.
-    for (int ms = 0; ms < 2000 && !answered(); ++ms)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    co_await waitUntil(answered);
-    auto status = static_cast<DependencyStatus>(answer->load(std::memory_order_acquire));
+Routine EventController::waitForKit() {
+    co_await waitUntil(KitAnswered);
+    afterDependencyCheck();
+}
+
+void EventController::afterDependencyCheck() {
+    if (app) return;
+    auto status = static_cast<DependencyStatus>(kitCheck->load(std::memory_order_acquire));
     if (status != DependencyStatus::Available) {
         log::error(std::string("Could not resolve all Morvanta dependencies: ") +
                    dependencyStatusName(status));
-        co_return;
+        return;
     }
-    app = &kit;
+    app = &remoteConfig();
     InitRemoteConfig();
     morvantaInitDone = true;
+}
+
+void EventController::StartKit() {
+    if (kitCheck) return;
+    kitCheck = std::make_shared<std::atomic<int>>(-1);
+    RemoteConfigKit& kit = remoteConfig();
+    kit.setDependencyStatus(configuredDependencyStatus());
+    float delay = 0;
+    Settings::apply(kDependencyDelaySetting, delay);
+    kit.setDependencyDelay(delay);
+    // The kit answers on its worker: only the status crosses over, the rest runs on the main thread.
+    kit.checkAndFixDependencies([answer = kitCheck](DependencyStatus status) {
+        answer->store(static_cast<int>(status), std::memory_order_release);
+    });
+}
+
+bool EventController::KitAnswered() {
+    return kitCheck && kitCheck->load(std::memory_order_acquire) >= 0;
+}
+
+bool EventController::StartKitBeforeFirstLevel(double seconds) {
+    StartKit();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!KitAnswered() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return KitAnswered();
+}
+
+void EventController::ForgetKitCheck() {
+    kitCheck.reset();
+    morvantaInitDone = false;
 }
 
 void EventController::InitRemoteConfig() {

@@ -49,10 +49,22 @@ class EventController : public Component {
     Ref<QuorvaleObjectScript> quorvale;
     RemoteConfigKit* app = nullptr;  // set once the dependency check succeeds
 
-    // Settings: the remote configuration address, and a dependency status other than "Available"
-    // to run as if the kit were unusable.
+    // Settings: the remote configuration address, a dependency status other than "Available"
+    // to run as if the kit were unusable, and seconds the kit takes to answer its check.
     static constexpr const char* kRemoteConfigUrlSetting = "EventController.remoteConfigUrl";
     static constexpr const char* kDependencyStatusSetting = "EventController.dependencyStatus";
+    static constexpr const char* kDependencyDelaySetting = "EventController.dependencyDelay";
+
+    // The kit's dependency check belongs to the install, not to a scene: it is asked once
+    // per run, as early as the start-up can (the first scene's loading hides its answer),
+    // and every controller start uses that answer, at once when it is in.
+    static void StartKit();
+    static bool KitAnswered();
+    // For start-ups that open straight onto a level, with no loading screen to cover the
+    // check: starts it and gives it up to `seconds` of real time, before any scene runs.
+    static bool StartKitBeforeFirstLevel(double seconds);
+    // Forgets this run's check and its answer, for a new run in the same process.
+    static void ForgetKitCheck();
 
     static void describe(ComponentFields& f);
     void start() override;
@@ -89,7 +101,8 @@ class EventController : public Component {
     static void SHOW_VIDEO_QUORVALE(int value);
 
   private:
-    Routine startUp();
+    void afterDependencyCheck();
+    Routine waitForKit();
     Routine waitForFetch(std::shared_ptr<KitTask> task);
 };
 

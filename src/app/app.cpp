@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "analytics/event_controller.h"
 #include "app/demo_components.h"
 #include "app/tools.h"
 #include "game/game_components.h"
@@ -71,6 +72,9 @@ std::string defaultWindowScene(const Engine& engine) {
                                                                                           : "Demo";
 }
 
+// Long enough for a working kit, short enough that a stuck one is not felt.
+constexpr double kKitAnswerWait = 0.25;
+
 bool bootEngine(Engine& engine, const Options& o) {
     std::string error;
     if (!bootGameTypes(engine.resources.root(), &error)) {
@@ -78,6 +82,8 @@ bool bootEngine(Engine& engine, const Options& o) {
         return false;
     }
     registerDemoComponents();
+    // No first scene yet: its loading would cover the kit's answer before any level starts.
+    EventController::StartKitBeforeFirstLevel(kKitAnswerWait);
     engine.screen.width = o.width;
     engine.screen.height = o.height;
     if (!engine.loadSceneNow(o.scene)) {

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "analytics/event_controller.h"
 #include "app/tools.h"
 #include "build_paths.h"
 #include "data/data_param.h"
@@ -40,6 +41,7 @@ constexpr double kAfterWin = 3;        // at most, for the result panel to open
 constexpr double kPanelSettle = 0.5;   // its opening ease
 constexpr double kAfterLoss = 0.6;     // a loss replays the level by itself soon after
 constexpr float kMaxCoordinate = 1e6f;
+constexpr double kKitAnswerWait = 0.25;  // real seconds; a stuck kit only costs its events
 
 std::string where(const std::string& source, size_t stroke, long point = -1) {
     std::string s = source + ": stroke " + std::to_string(stroke + 1);
@@ -337,6 +339,9 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
     }
     setDataFolder(temp.path);
     KitRecording kits;
+    // Stands in for the first scene, whose loading covers the kit's answer: the level's
+    // start is then reported like any other.
+    EventController::StartKitBeforeFirstLevel(kKitAnswerWait);
 
     Engine engine;
     engine.screen.width = o.width;

@@ -105,7 +105,8 @@ Routine Datacontroller::WaitForRequestLevel(std::shared_ptr<HttpRequest> request
         co_return;
     }
     DataParam::wwwLevel = r.body;
-    log::error("=====WWW Level!: " + r.body);
+    // What arrived is the server's to say; the log only notes how much.
+    log::error("=====WWW Level!: " + std::to_string(r.body.size()) + " bytes");
 }
 
 void Datacontroller::LoadAllData() {

@@ -413,6 +413,7 @@ void GameController::LoseFunc(bool loseByDraw) {
     DataParam::IQ -= iqDrop();
     log::debug("IQ " + std::to_string(DataParam::IQ));
     EventController::LOSE_LEVEL_EVENT((dataController ? dataController->saveData.currentLevel : 0) + 1);
+    FirstOpenLose();
 }
 
 void GameController::FirstOpenWin() {

@@ -43,7 +43,7 @@ class AnalyticsTest : public ::testing::Test {
         remoteConfig().setFetchAddress("");
         Settings::clear();
         DataParam::ResetForNewRun();
-        EventController::morvantaInitDone = false;
+        EventController::ForgetKitCheck();
         EventController::nameTempParam.clear();
         log::setEnabled(true);
         log::clearCaptured();
@@ -52,7 +52,7 @@ class AnalyticsTest : public ::testing::Test {
     void TearDown() override {
         log::setCapture(false);
         log::setEnabled(false);
-        EventController::morvantaInitDone = false;
+        EventController::ForgetKitCheck();
         Settings::clear();
         DataParam::ResetForNewRun();
         analyticsKit().openJournal(defaultDataDir());
@@ -255,10 +255,47 @@ TEST_F(RemoteConfigTest, UnusableKitOrMissingEntriesLeaveTheBuiltInValues) {
 
     // One entry only: the delay is copied, the missing switch keeps its value.
     Settings::clear();
+    EventController::ForgetKitCheck();  // a new run, whose kit is usable
     DataParam::warningInternetRunTime = true;
     startController({{"interstitial_delay", "8"}});
     EXPECT_TRUE(EventController::morvantaInitDone);
     EXPECT_FLOAT_EQ(DataParam::timeDelayShowAds, 8);
+    EXPECT_TRUE(DataParam::warningInternetRunTime);
+}
+
+// The kit answers on its own thread, when it likes: no frame waits for it, and the
+// controller carries on in the first frame after the answer.
+TEST_F(RemoteConfigTest, ASlowKitHoldsNoFrameAndEventsFlowOnceItAnswers) {
+    constexpr float kKitDelay = 1.5f;
+    Settings::set(EventController::kDependencyDelaySetting, kKitDelay);
+    Engine engine;
+    engine.scene().createObject("EventController")->addComponent<EventController>()->remoteDefault =
+        defaults("30", "0");
+    const auto asked = std::chrono::steady_clock::now();
+    engine.frame(1.0f / 60);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), kKitDelay)
+        << "the first frame waited for the kit";
+    EXPECT_FALSE(EventController::morvantaInitDone);
+    EventController::PLAY_LEVEL_EVENT(5);
+    EXPECT_TRUE(journal().empty()) << "nothing goes out before the kit is ready";
+
+    for (int i = 0; i < 1000 && !EventController::KitAnswered(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(EventController::KitAnswered());
+    EXPECT_FALSE(EventController::morvantaInitDone) << "set on the main thread, in a frame";
+    engine.frame(1.0f / 60);
+    EXPECT_TRUE(EventController::morvantaInitDone);
+}
+
+// Fetched values become the active ones in the run that fetched them.
+TEST_F(RemoteConfigTest, ASuccessfulFetchAppliesItsValuesInTheSameRun) {
+    LocalHttpServer server("/config");
+    server.serve(R"({"time_delay_show_ads": "12.5", "warning_internet_runtime": "1"})");
+    Settings::set(EventController::kRemoteConfigUrlSetting, server.url());
+    startController({{"time_delay_show_ads", "30"}, {"warning_internet_runtime", "0"}});
+    ASSERT_TRUE(logged("======= fetch success:12.5")) << "the fetched delay, not the default";
+    EXPECT_TRUE(logged("======= fetch complete:12.5"));
+    EXPECT_FLOAT_EQ(DataParam::timeDelayShowAds, 12.5f);
     EXPECT_TRUE(DataParam::warningInternetRunTime);
 }
 

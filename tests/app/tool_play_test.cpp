@@ -139,6 +139,22 @@ TEST(PlayTool, PrintsOneJsonLineAndThePicture) {
     std::filesystem::remove(png);
 }
 
+// The run reports the start of the level it plays, as the first level of a run.
+TEST(PlayTool, ReportsTheStartOfTheLevelItPlays) {
+    ToolRun r =
+        runTool("play --level 5 --stroke " + std::string(INKGUARD_RESOURCES_DIR) + "/solutions/Level5.json");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto line = parseJson(r.out, "stdout");
+    ASSERT_TRUE(line) << r.out;
+    const Json& events = (*line)["events"];
+    ASSERT_TRUE(events.is_array() && events.size() >= 2) << r.out;
+    const std::string version = (*line)["events"][0]["event"].get<std::string>();
+    EXPECT_TRUE(version.starts_with("ver") && version.ends_with("_play_level_event")) << r.out;
+    EXPECT_EQ(events[0], Json::parse(R"({"kit": "analytics", "event": ")" + version +
+                                     R"(", "params": {"play_level_para": "play_level_005"}})"));
+    EXPECT_EQ(events[1], Json::parse(R"({"kit": "analytics", "event": "ab_play_level_005", "params": {}})"));
+}
+
 // The given record is where the run starts, and the run never writes it, not even
 // where loading sets an unreadable record aside.
 TEST(PlayTool, LeavesTheGivenDataFolderAsItWas) {

@@ -8,6 +8,7 @@
 #include "game/game_components.h"
 #include "platform/core/engine.h"
 #include "platform/core/json.h"
+#include "platform/core/log.h"
 #include "platform/platform_components.h"
 #include "platform/services/data_folder.h"
 #include "platform/services/settings.h"
@@ -111,6 +112,33 @@ TEST_F(CatalogueDownloadTest, DownloadIsUsedOnlyWhenItIsARealCatalogue) {
         std::vector<int> prefabs;
         for (const auto& entry : DataParam::createLevel.info) prefabs.push_back(entry.prefab);
         EXPECT_EQ(prefabs, c.prefabs);
+    }
+}
+
+// The trace notes the download; what the server sent, and the keys an address may
+// carry in its query, stay out of the log.
+TEST_F(CatalogueDownloadTest, TheLogNotesTheDownloadWithoutItsContentOrTheAddressQuery) {
+    LocalHttpServer server("/level.json");
+    for (int status : {200, 500}) {
+        SCOPED_TRACE(status);
+        DataParam::ResetForNewRun();
+        server.serve(R"({"version":"srv7","info":[{"level":1,"prefab":4}],"note":"campaign-x"})", status);
+        Settings::set("Datacontroller.debug", true);
+        log::clearCaptured();
+        log::setCapture(true);
+        Engine engine;
+        Datacontroller* data = startRun(engine, server.url() + "?token=SECRET");
+        waitForAnswer(engine, data);
+        log::setCapture(false);
+        log::setEnabled(false);
+        bool traced = false;
+        for (const std::string& line : log::captured()) {
+            traced = traced || line.find(status == 200 ? "=====WWW Level!: " : "======WWW Error Level: ") !=
+                                   std::string::npos;
+            EXPECT_EQ(line.find("campaign-x"), std::string::npos) << line;
+            EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+        }
+        EXPECT_TRUE(traced);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/services/data_folder.h"
+#include "platform/services/device.h"
+#include "platform/services/settings.h"
 
 namespace ink {
 namespace {
@@ -170,6 +172,28 @@ TEST_F(DatacontrollerTest, AStoreThatCannotBeWrittenIsReportedOnceAndTriedAgain)
         auto text = KeyValueStore(dataFile(kStoreFile)).get("savedata");
         ASSERT_TRUE(text);
         EXPECT_EQ(SaveData::fromJson(*text)->hightestLevel, 4);
+    }
+}
+
+// The frame rate, the log switch, single touch and the culture are the data
+// controller's to set as it is created, whatever the run had before.
+TEST_F(DatacontrollerTest, CreationSetsFrameRateLogSwitchTouchAndCulture) {
+    for (bool debug : {true, false}) {
+        SCOPED_TRACE(debug ? "debug" : "quiet");
+        Engine engine;
+        Device::setTargetFrameRate(60);
+        log::setEnabled(!debug);
+        engine.input.multiTouchEnabled = true;
+        Device::setCulture("fr-fr");
+        Settings::set("Datacontroller.debug", debug);
+        spawn(engine);
+        EXPECT_EQ(Device::targetFrameRate(), 300);
+        EXPECT_EQ(log::enabled(), debug);
+        EXPECT_FALSE(Device::multiTouchEnabled());
+        EXPECT_EQ(Device::culture(), "en-us");
+        Settings::clear();
+        log::setEnabled(false);
+        Datacontroller::instance = nullptr;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "level/level_controller.h"
 #include "platform/animation/skeleton_animation.h"
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/services/analytics_kit.h"
 #include "platform/services/data_folder.h"
 #include "platform/services/device.h"
@@ -432,6 +433,49 @@ TEST_F(CommandsInSceneTest, EachCommandClicksOnceAndReportsItsButton) {
         for (const auto& e : eventsNamed("game_play"))
             for (const auto& [k, v] : e.params) reported.push_back(v);
         EXPECT_EQ(reported, c.reported) << c.what;
+    }
+}
+
+// Offline, the commands that need a video or the next level open the no-internet
+// warning, say so in the log and leave the attempt where it is.
+TEST_F(CommandsInSceneTest, OfflineHintSkipAndNextOpenTheNoInternetWarning) {
+    struct Case {
+        const char* what;
+        std::function<void(GameController&)> run;
+        GameController::STATE state;
+    };
+    const Case cases[] = {
+        {"hint", [](GameController& g) { g.BtnHint(); }, STATE::PLAY},
+        {"skip", [](GameController& g) { g.BtnSkip("skip_level"); }, STATE::PLAY},
+        {"next", [](GameController& g) { g.BtnNext(); }, STATE::RESULT},
+    };
+    DataParam::LoadInfoLevel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startLevel(3));
+        ASSERT_TRUE(runUntilPlay());
+        game().state = c.state;
+        Device::setReachabilityOverride(false);
+        log::setEnabled(true);
+        log::clearCaptured();
+        log::setCapture(true);
+        c.run(game());
+        log::setCapture(false);
+        log::setEnabled(false);
+        Device::setReachabilityOverride(std::nullopt);
+        ASSERT_TRUE(game().warningInternetPanel);
+        EXPECT_TRUE(game().warningInternetPanel->gameObject()->activeInHierarchy());
+        const auto& lines = log::captured();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) {
+                                    return l.find("show warning internet popup") != std::string::npos;
+                                }),
+                  1);
+        EXPECT_EQ(save().currentLevel, 3);
+        EXPECT_FALSE(game().levelController->allHint->activeSelf()) << "no hint without its video";
+        const int loads = sceneLoads();
+        frames(3);
+        EXPECT_EQ(sceneLoads(), loads) << "the level stays";
     }
 }
 

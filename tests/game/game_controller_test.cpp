@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "analytics/event_controller.h"
 #include "game/gameplay_fixture.h"
+#include "level/protector.h"
 #include "platform/core/log.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
@@ -516,6 +518,144 @@ TEST_F(GameFlowTest, WinJinglePlaysOncePerAttempt) {
     game().EndDrawFunc();
     ASSERT_NE(stepsToResult(), -1);
     EXPECT_EQ(winJingles(), 2) << "the next attempt has its own jingle";
+}
+
+// Level numbers go out as the player counts them, by exact name and parameter; the
+// first level of the run is reported like every later one.
+TEST_F(GameFlowTest, LevelStartAndLossAreReportedWithThePlayersNumber) {
+    struct Case {
+        const char* what;
+        int position;
+        int session;
+        const char* number;
+        bool sampled;  // ab_play_level_ is sent for a few level numbers only
+    } cases[] = {
+        {"first level start of the run", 4, 1, "005", true},
+        {"first position", 0, 2, "001", false},
+        {"two digits", 9, 1, "010", false},
+    };
+    oneLevelEverywhere(12, {{"typeTime", "ENDTIMEKILL"}});
+    const std::string version = DataParam::createLevel.version;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.events.clear();
+        ASSERT_TRUE(startLevel(c.position, [&](SaveData& s) { s.session = c.session; }));
+        frame();
+        const std::string n = c.number;
+        auto plays = eventsNamed(version + "_play_level_event");
+        ASSERT_EQ(plays.size(), 1u);
+        EXPECT_EQ(plays[0].kit, "analytics");
+        EXPECT_EQ(plays[0].params, (EventParams{{"play_level_para", "play_level_" + n}}));
+        EXPECT_EQ(eventsNamed("ab_play_level_" + n).size(), c.sampled ? 1u : 0u);
+
+        ASSERT_TRUE(runUntilPlay());
+        game().EndDrawFunc();
+        ASSERT_NE(stepsToResult(), -1);
+        ASSERT_FALSE(game().win);
+        auto losses = eventsNamed(version + "_lose_level_event");
+        ASSERT_EQ(losses.size(), 1u);
+        EXPECT_EQ(losses[0].params, (EventParams{{"lose_level_para", "lose_level_" + n}}));
+
+        std::vector<EventParams> flows;
+        for (auto& e : eventsNamed("flow_first_open")) flows.push_back(e.params);
+        std::vector<EventParams> expectedFlows;
+        if (c.session == 1)
+            expectedFlows = {{{"flow_first_open_para", "flow_play_level_" + n}},
+                             {{"flow_first_open_para", "flow_lose_level_" + n}}};
+        EXPECT_EQ(flows, expectedFlows) << "first-run flow of the start and the loss";
+        ASSERT_TRUE(runUntilReloaded());
+    }
+}
+
+TEST_F(GameFlowTest, LevelLabelCountsFromOneAndTheTaskShowsOnlyWhenTheLevelHasOne) {
+    struct Case {
+        const char* what;
+        const char* desText;
+        int position;
+        const char* label;
+        bool taskShown;
+        const char* task;
+    } cases[] = {
+        {"with a task", "4", 11, "Level 12", true, "Bring the two inklings together!"},
+        {"without a task", "", 0, "Level 1", false, nullptr},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        oneLevelEverywhere(12, {{"desText", c.desText}});
+        ASSERT_TRUE(startLevel(c.position));
+        frame();
+        EXPECT_EQ(game().levelText->text->text, c.label);
+        EXPECT_EQ(game().desText->gameObject()->activeSelf(), c.taskShown);
+        if (c.task) {
+            EXPECT_EQ(game().desText->text->text, c.task);
+        }
+    }
+}
+
+// A loss shows its effect with the result; a win keeps its effect for the result panel.
+TEST_F(GameFlowTest, EachOutcomeShowsItsOwnEffectAtItsMoment) {
+    Json effects = Json::array({{{"name", "EffectWin"}}, {{"name", "EffectLose"}}});
+    for (bool win : {true, false}) {
+        SCOPED_TRACE(win ? "win" : "loss");
+        addLevel(1, levelTemplate({{"typeTime", win ? "ENDTIMEWIN" : "ENDTIMEKILL"},
+                                   {"effectWin", gametest::refTo("EffectWin")},
+                                   {"effectLose", gametest::refTo("EffectLose")}},
+                                  effects));
+        useCatalogue({1, 1});
+        ASSERT_TRUE(startLevel(0));
+        ASSERT_TRUE(runUntilPlay());
+        LevelController& level = *game().levelController;
+        EXPECT_FALSE(level.effectWin->activeSelf());
+        EXPECT_FALSE(level.effectLose->activeSelf());
+        game().EndDrawFunc();
+        ASSERT_NE(stepsToResult(), -1);
+        ASSERT_EQ(game().win, win);
+        EXPECT_EQ(level.effectLose->activeSelf(), !win);
+        EXPECT_FALSE(level.effectWin->activeSelf()) << "a win shows it with the panel, not before";
+        if (win) {
+            ASSERT_TRUE(runUntil([&] { return resultPanelShown(); }));
+            EXPECT_TRUE(level.effectWin->activeSelf());
+            EXPECT_FALSE(level.effectLose->activeSelf());
+        } else {
+            ASSERT_TRUE(runUntilReloaded());
+        }
+    }
+}
+
+// After a loss the level comes back by itself: the 0.3 s closing, then 0.8 s.
+TEST_F(GameFlowTest, TheAutomaticReplayWaitsForTheClosingAndThenEightTenths) {
+    oneLevelEverywhere(3, {{"typeTime", "ENDTIMEKILL"}});
+    ASSERT_TRUE(startLevel(1));
+    ASSERT_TRUE(runUntilPlay());
+    game().EndDrawFunc();
+    ASSERT_NE(stepsToResult(), -1);
+    const double lostAt = engine().time.time;
+    const int loadsBefore = sceneLoads();
+    ASSERT_TRUE(runUntil([&] { return engine().time.time - lostAt >= 1.1 - 2 * kFrame; }));
+    EXPECT_EQ(sceneLoads(), loadsBefore) << "replayed before the wait was over";
+    ASSERT_TRUE(runUntilReloaded(2));
+    EXPECT_NEAR(engine().time.time - lostAt, 1.1, 4 * kFrame);
+    EXPECT_EQ(save().currentLevel, 1);
+}
+
+// The loss marks the inkling that fell on the spikes, not the one waiting across them.
+TEST_F(GameFlowTest, LevelFourMarksTheInklingThatWasLost) {
+    DataParam::LoadInfoLevel();
+    ASSERT_TRUE(startLevel(3));
+    ASSERT_TRUE(runUntilPlay());
+    game().EndDrawFunc();  // no bridge: the walker heads into the trench
+    ASSERT_NE(stepsToResult(1500), -1);
+    ASSERT_FALSE(game().win);
+    frames(2);
+    LevelController& level = *game().levelController;
+    GameObject* cross = level.loseObj->child(0);
+    ASSERT_TRUE(cross && cross->activeInHierarchy());
+    const Vec3 walker = level.protectors.front()->gameObject()->position();
+    const Vec3 safe = level.gameObject()->find("AllObject/CouplePartner")->position();
+    const Vec3 mark = cross->position();
+    EXPECT_NEAR(mark.x, walker.x, 0.3f) << "the cross is not over the lost inkling";
+    EXPECT_GT(mark.y, walker.y);
+    EXPECT_GT(std::fabs(mark.x - safe.x), 1.0f) << "the cross sits on the safe inkling";
 }
 
 }  // namespace

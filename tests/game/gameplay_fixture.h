@@ -104,8 +104,9 @@ class GameplayTest : public ::testing::Test {
         audio_ = &useAudioBackend<RecordingAudioBackend>();
         analyticsKit().setRecorder(&events);
         attributionKit().setRecorder(&events);
-        // The kit is taken as checked, so events of the first frame are not lost.
-        EventController::morvantaInitDone = true;
+        // Started as the game starts it, before any level, so the first level's events go out.
+        EventController::ForgetKitCheck();
+        EXPECT_TRUE(EventController::StartKitBeforeFirstLevel(5));
         Haptics::resetPulseCount();
         DataParam::ResetForNewRun();
         GameController::skippedInARow = 0;
@@ -118,7 +119,7 @@ class GameplayTest : public ::testing::Test {
         engine_.reset();
         analyticsKit().setRecorder(nullptr);
         attributionKit().setRecorder(nullptr);
-        EventController::morvantaInitDone = false;
+        EventController::ForgetKitCheck();
         useAudioBackend<SilentAudioBackend>();
         DataParam::ResetForNewRun();
         GameController::skippedInARow = 0;

@@ -206,14 +206,17 @@ TEST_F(LevelControllerTest, ActivationReachesObjectsInListOrderThenProtectors) {
     EXPECT_FLOAT_EQ(hero->rid->gravityScale(), 0.5f);
 }
 
-// Level objects on a skeleton whose animations are "idle" and "run".
+// Level objects on an inkling skeleton, idle until the result: "win" looping on a win,
+// "lose" once on a loss.
 Json animated(const std::string& name, Json fields) {
     Json entry = object(name, "STATIC", fields);
     entry["components"][0]["sa"] = refTo("AllObject/" + name);
-    entry["components"][0]["nameWin"] = "run";
-    entry["components"][0]["nameLose"] = "run";
+    entry["components"][0]["nameWin"] = "win";
+    entry["components"][0]["loopWin"] = true;
+    entry["components"][0]["nameLose"] = "lose";
+    entry["components"][0]["loopLose"] = false;
     entry["components"].push_back(
-        {{"type", "SkeletonAnimation"}, {"skeleton", "Skeletons/Saw"}, {"animation", "idle"}});
+        {{"type", "SkeletonAnimation"}, {"skeleton", "Skeletons/Inkling"}, {"animation", "idle"}});
     return entry;
 }
 
@@ -222,13 +225,14 @@ TEST_F(LevelControllerTest, ResultPlaysObjectAnimationsAndHidesTheListsOfTheOutc
         const char* what;
         bool win, loseByDraw;
         const char* plainAnim;
+        bool plainLoops;
         const char* flaggedAnim;
         bool winListShown, loseListShown;
     };
     const Case cases[] = {
-        {"win", true, false, "run", "run", false, true},
-        {"loss by a hazard", false, false, "run", "run", true, false},
-        {"loss by the drawn body", false, true, "run", "idle", true, false},
+        {"win", true, false, "win", true, "win", false, true},
+        {"loss by a hazard", false, false, "lose", false, "lose", true, false},
+        {"loss by the drawn body", false, true, "lose", false, "idle", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,8 +246,10 @@ TEST_F(LevelControllerTest, ResultPlaysObjectAnimationsAndHidesTheListsOfTheOutc
         ASSERT_TRUE(lc);
         GameObject* root = lc->gameObject();
         lc->OnWaitResult(c.win, c.loseByDraw);
-        EXPECT_EQ(root->find("AllObject/Plain")->getComponent<SkeletonAnimation>()->currentAnimationName(),
-                  c.plainAnim);
+        auto* plain = root->find("AllObject/Plain")->getComponent<SkeletonAnimation>();
+        EXPECT_EQ(plain->currentAnimationName(), c.plainAnim);
+        ASSERT_TRUE(plain->state().current(0));
+        EXPECT_EQ(plain->state().current(0)->loop, c.plainLoops);
         EXPECT_EQ(root->find("AllObject/Flagged")->getComponent<SkeletonAnimation>()->currentAnimationName(),
                   c.flaggedAnim);
         EXPECT_EQ(root->find("WinHides")->activeSelf(), c.winListShown);

@@ -74,7 +74,7 @@ bool launchBrowser(const std::string& url) {
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) {
-        log::error("cannot start xdg-open to open " + url + ": " + std::strerror(rc));
+        log::error("cannot start xdg-open to open " + addressForLog(url) + ": " + std::strerror(rc));
         return false;
     }
     // Reaped in the background so the browser launcher leaves no zombie.
@@ -119,11 +119,12 @@ std::string Device::packageId() {
 bool Device::openUrl(const std::string& url) {
     std::string why;
     if (!parseHttpUrl(url, &why)) {
-        log::error("refused to open \"" + url + "\": " + why);
+        log::error("refused to open \"" + addressForLog(url) + "\": " + why);
         return false;
     }
     if (!safeForLauncher(url)) {
-        log::error("refused to open \"" + url + "\": it holds characters that are not allowed in an address");
+        log::error("refused to open \"" + addressForLog(url) +
+                   "\": it holds characters that are not allowed in an address");
         return false;
     }
     state().opened.push_back(url);

@@ -9,8 +9,8 @@
 #include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -74,6 +74,12 @@ std::string authorityOf(const HttpUrl& u) {
     std::string host = u.host.find(':') != std::string::npos ? "[" + u.host + "]" : u.host;
     int defaultPort = u.scheme == "https" ? 443 : 80;
     return u.port == defaultPort ? host : host + ":" + std::to_string(u.port);
+}
+
+// A plain answer can be forged by anyone on the way, so it may send us on only to https
+// (which proves its host) or back to the host it came from; https never drops to http.
+bool redirectAllowed(const HttpUrl& from, const HttpUrl& to) {
+    return to.scheme == "https" || (to.scheme == from.scheme && lowerAscii(to.host) == lowerAscii(from.host));
 }
 
 bool isRedirect(int status) {
@@ -194,16 +200,22 @@ class HttpWorkers {
         return workers;
     }
 
-    void submit(std::shared_ptr<HttpRequest> request) {
+    // Queues the request, or hands back the one in flight under the same key.
+    std::shared_ptr<HttpRequest> submit(std::shared_ptr<HttpRequest> request, const std::string& key) {
         std::unique_lock lock(mutex_);
         if (stopping_) {
             lock.unlock();
             request->finish({0, {}, kClosing});
-            return;
+            return request;
         }
-        queue_.push_back(std::move(request));
+        if (auto it = inFlight_.find(key); it != inFlight_.end())
+            if (auto running = it->second.lock()) return running;
+        inFlight_[key] = request;
+        queue_.push_back({std::move(request), key});
         if (queue_.size() > idle_ && threads_.size() < kMaxThreads) threads_.emplace_back([this] { run(); });
+        if (!watchdog_.joinable()) watchdog_ = std::thread([this] { watch(); });
         wake_.notify_one();
+        return queue_.back().request;
     }
 
     ~HttpWorkers() {
@@ -211,14 +223,17 @@ class HttpWorkers {
             std::lock_guard lock(mutex_);
             stopping_ = true;
             stop_.store(true);
-            for (auto* client : active_) client->stop();
+            for (auto& [client, deadline] : active_) client->stop();
         }
         wake_.notify_all();
+        watchWake_.notify_all();
         for (auto& t : threads_) t.join();
+        if (watchdog_.joinable()) watchdog_.join();
     }
 
   private:
     static constexpr size_t kMaxThreads = 4;
+    static constexpr auto kWatchTick = std::chrono::milliseconds(20);
 
     struct Fetched {
         int status = 0;
@@ -234,19 +249,47 @@ class HttpWorkers {
         std::signal(SIGPIPE, SIG_IGN);
     }
 
+    struct Queued {
+        std::shared_ptr<HttpRequest> request;
+        std::string key;
+    };
+
     void run() {
         for (;;) {
-            std::shared_ptr<HttpRequest> request;
+            Queued job;
             {
                 std::unique_lock lock(mutex_);
                 ++idle_;
                 wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
                 --idle_;
                 if (queue_.empty()) return;
-                request = std::move(queue_.front());
+                job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            request->finish(perform(request->url_, request->options_));
+            HttpResponse response = perform(job.request->url_, job.request->options_);
+            {
+                std::lock_guard lock(mutex_);
+                auto it = inFlight_.find(job.key);
+                if (it != inFlight_.end() && it->second.lock() == job.request) inFlight_.erase(it);
+            }
+            job.request->finish(std::move(response));
+        }
+    }
+
+    // The socket time-outs bound each wait, not the exchange: a server that sends a byte
+    // now and then would hold a request for ever. Past its deadline a client is stopped,
+    // and stopped again until its request gives up (a stop before the socket exists is lost).
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            if (active_.empty()) {
+                watchWake_.wait(lock);
+                continue;
+            }
+            watchWake_.wait_for(lock, kWatchTick);
+            const auto now = Clock::now();
+            for (auto& [client, deadline] : active_)
+                if (now >= deadline) client->stop();
         }
     }
 
@@ -266,12 +309,15 @@ class HttpWorkers {
                     return {f.status,
                             {},
                             "too many redirects (more than " + std::to_string(options.maxRedirects) + ")"};
-                bool wasSecure = current->scheme == "https";
-                current = resolveRedirect(*current, f.location, &error);
-                if (!current) return {f.status, {}, "redirect to a refused address: " + error};
-                // Leaving https would let anyone on the network swap the answer.
-                if (wasSecure && current->scheme != "https")
-                    return {f.status, {}, "redirect from https to plain http refused"};
+                auto next = resolveRedirect(*current, f.location, &error);
+                if (!next) return {f.status, {}, "redirect to a refused address: " + error};
+                if (!redirectAllowed(*current, *next))
+                    return {f.status,
+                            {},
+                            "redirect from " + current->scheme + "://" + authorityOf(*current) + " to " +
+                                next->scheme + "://" + authorityOf(*next) +
+                                " refused (only to https, or to the same host and scheme)"};
+                current = std::move(next);
                 continue;
             }
             HttpResponse r{f.status, std::move(f.body), {}};
@@ -343,8 +389,9 @@ class HttpWorkers {
                 f.error = kClosing;
                 return f;
             }
-            active_.insert(client.get());
+            active_[client.get()] = deadline;
         }
+        watchWake_.notify_one();
         httplib::Result result = client->Get(u.target, headers, onHeaders, onBody);
         {
             std::lock_guard lock(mutex_);
@@ -366,13 +413,20 @@ class HttpWorkers {
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<HttpRequest>> queue_;
+    std::condition_variable watchWake_;
+    std::deque<Queued> queue_;
+    std::map<std::string, std::weak_ptr<HttpRequest>> inFlight_;  // by address and options
     std::vector<std::thread> threads_;
-    std::set<httplib::ClientImpl*> active_;
+    std::thread watchdog_;
+    std::map<httplib::ClientImpl*, Clock::time_point> active_;  // with their deadlines
     size_t idle_ = 0;
     bool stopping_ = false;
     std::atomic<bool> stop_{false};  // read by the body receivers without the lock
 };
+
+std::string addressForLog(std::string_view url) {
+    return std::string(url.substr(0, url.find_first_of("?#")));
+}
 
 std::shared_ptr<HttpRequest> httpGet(const std::string& url, const HttpOptions& options) {
     auto request = std::make_shared<HttpRequest>();
@@ -380,11 +434,14 @@ std::shared_ptr<HttpRequest> httpGet(const std::string& url, const HttpOptions& 
     request->options_ = options;
     std::string error;
     if (!parseHttpUrl(url, &error)) {
-        request->finish({0, {}, "refused address \"" + url + "\": " + error});
+        request->finish({0, {}, "refused address \"" + addressForLog(url) + "\": " + error});
         return request;
     }
-    HttpWorkers::instance().submit(request);
-    return request;
+    // Repeated asks (a fetch per level load) share one exchange instead of queueing behind it.
+    const std::string key = url + '\n' + std::to_string(options.maxBodyBytes) + '\n' +
+                            std::to_string(options.timeoutSeconds) + '\n' +
+                            std::to_string(options.maxRedirects) + '\n' + options.trustedCertFile;
+    return HttpWorkers::instance().submit(std::move(request), key);
 }
 
 }  // namespace ink

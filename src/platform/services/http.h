@@ -14,7 +14,7 @@ namespace ink {
 
 struct HttpOptions {
     size_t maxBodyBytes = 8u << 20;  // larger bodies are refused
-    double timeoutSeconds = 10;      // for the whole request, redirects included
+    double timeoutSeconds = 10;      // for the whole exchange: connect, headers, body, redirects
     int maxRedirects = 5;
     // When set, the only certificate authorities trusted for https (a PEM file);
     // otherwise the system's.
@@ -49,8 +49,13 @@ class HttpRequest {
 };
 
 // Starts a GET of an http:// or https:// address; any other scheme, or a malformed
-// address, fails at once (isDone() is already true).
+// address, fails at once (isDone() is already true). While a GET of the same address
+// with the same options is in flight, that request is handed back instead of a new one.
+// Redirects go only to https, or to the same host over the same scheme.
 std::shared_ptr<HttpRequest> httpGet(const std::string& url, const HttpOptions& options = {});
+
+// The address as it may be logged: its query and fragment can carry keys.
+std::string addressForLog(std::string_view url);
 
 // An http(s) address split for a request.
 struct HttpUrl {

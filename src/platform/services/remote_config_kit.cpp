@@ -119,11 +119,6 @@ struct FlatObjectReader : nlohmann::json_sax<Json> {
     }
 };
 
-// Addresses may carry keys in their query; the log gets the rest.
-std::string addressForLog(const std::string& url) {
-    return url.substr(0, url.find_first_of("?#"));
-}
-
 }  // namespace
 
 std::optional<RemoteValues> parseRemoteValues(std::string_view text, std::string_view sourceName,
@@ -151,17 +146,15 @@ RemoteConfigKit::RemoteConfigKit(const std::string& dataDir) : RemoteConfigKit()
 }
 
 RemoteConfigKit::~RemoteConfigKit() {
-    stopping_ = true;
-    // Joined outside the lock: a continuation may still start a fetch while we wait.
-    for (;;) {
-        std::vector<std::thread> batch;
-        {
-            std::lock_guard lock(workersMutex_);
-            batch.swap(workers_);
-        }
-        if (batch.empty()) break;
-        for (auto& t : batch) t.join();
+    std::vector<RunningFetch> cancelled;
+    {
+        std::lock_guard lock(workerMutex_);
+        stopping_ = true;
+        cancelled.swap(running_);
     }
+    workerWake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    for (auto& f : cancelled) f.task->finish(TaskState::Cancelled, "the kit shut down");
 }
 
 void RemoteConfigKit::start(const std::string& dataDir) {
@@ -186,19 +179,65 @@ bool RemoteConfigKit::started() const {
     return !storePath_.empty();
 }
 
-void RemoteConfigKit::launch(std::function<void()> work) {
-    std::lock_guard lock(workersMutex_);
-    workers_.emplace_back(std::move(work));
+void RemoteConfigKit::post(std::function<void()> work, double delaySeconds) {
+    const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(std::max(0.0, delaySeconds)));
+    {
+        std::lock_guard lock(workerMutex_);
+        if (stopping_) return;
+        jobs_.push_back({due, std::move(work)});
+        // One thread for the whole run, however many level loads ask.
+        if (!worker_.joinable()) worker_ = std::thread([this] { serve(); });
+    }
+    workerWake_.notify_one();
+}
+
+void RemoteConfigKit::serve() {
+    constexpr auto kPollInterval = std::chrono::milliseconds(5);
+    std::unique_lock lock(workerMutex_);
+    while (!stopping_) {
+        const auto now = Clock::now();
+        auto due = std::find_if(jobs_.begin(), jobs_.end(), [now](const Job& j) { return j.due <= now; });
+        if (due != jobs_.end()) {
+            std::function<void()> work = std::move(due->work);
+            jobs_.erase(due);
+            lock.unlock();
+            work();
+            lock.lock();
+            continue;
+        }
+        auto answered = std::partition(running_.begin(), running_.end(),
+                                       [](const RunningFetch& f) { return !f.request->isDone(); });
+        if (answered != running_.end()) {
+            std::vector<RunningFetch> done(std::make_move_iterator(answered),
+                                           std::make_move_iterator(running_.end()));
+            running_.erase(answered, running_.end());
+            lock.unlock();
+            for (auto& f : done)
+                finishFetch(*f.task, f.request->url(), f.request->response(), f.activateAfter);
+            lock.lock();
+            continue;
+        }
+        auto wakeAt = Clock::time_point::max();
+        for (const Job& j : jobs_) wakeAt = std::min(wakeAt, j.due);
+        if (!running_.empty()) wakeAt = std::min(wakeAt, now + kPollInterval);
+        if (wakeAt == Clock::time_point::max())
+            workerWake_.wait(lock);
+        else
+            workerWake_.wait_until(lock, wakeAt);
+    }
 }
 
 std::shared_ptr<KitTask> RemoteConfigKit::checkAndFixDependencies(
     std::function<void(DependencyStatus)> continuation) {
     auto task = std::make_shared<KitTask>();
     DependencyStatus status = dependencyStatus_;
-    launch([task, status, continuation = std::move(continuation)] {
-        if (continuation) continuation(status);
-        task->finish(TaskState::Completed);
-    });
+    post(
+        [task, status, continuation = std::move(continuation)] {
+            if (continuation) continuation(status);
+            task->finish(TaskState::Completed);
+        },
+        dependencyDelaySeconds_);
     return task;
 }
 
@@ -245,16 +284,16 @@ std::shared_ptr<KitTask> RemoteConfigKit::startFetch(double cacheExpirySeconds, 
     HttpOptions options;
     options.maxBodyBytes = kMaxDocumentBytes;
     auto request = httpGet(url, options);
-    launch([this, task, request, url, activateAfter] {
-        while (!request->isDone()) {
-            if (stopping_) {
-                task->finish(TaskState::Cancelled, "the kit shut down");
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        std::lock_guard workerLock(workerMutex_);
+        if (stopping_) {
+            task->finish(TaskState::Cancelled, "the kit shut down");
+            return task;
         }
-        finishFetch(*task, url, request->response(), activateAfter);
-    });
+        running_.push_back({task, std::move(request), activateAfter});
+        if (!worker_.joinable()) worker_ = std::thread([this] { serve(); });
+    }
+    workerWake_.notify_one();
     return task;
 }
 
@@ -265,7 +304,7 @@ void RemoteConfigKit::finishFetch(KitTask& task, const std::string& url, const H
     if (!response.ok()) {
         why = response.error.empty() ? "HTTP status " + std::to_string(response.status) : response.error;
         lastFailure_ = response.status == 429 ? FetchFailure::Throttled : FetchFailure::Error;
-    } else if (auto values = parseRemoteValues(response.body, "response", &why)) {
+    } else if (auto values = parseRemoteValues(response.body, "response", nullptr)) {
         fetched_ = std::move(*values);
         haveFetched_ = true;
         fetchedUnactivated_ = true;
@@ -276,6 +315,8 @@ void RemoteConfigKit::finishFetch(KitTask& task, const std::string& url, const H
         task.finish(TaskState::Completed);
         return;
     } else {
+        // The reader's reason quotes the answer; what a server sends stays out of the log.
+        why = "the answer is not a flat JSON object of text, numbers and booleans";
         lastFailure_ = FetchFailure::Error;
     }
     lastStatus_ = FetchStatus::Failure;

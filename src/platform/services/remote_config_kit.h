@@ -1,11 +1,12 @@
 // The local remote configuration kit: installed defaults, a fetch over HTTP of a
 // flat JSON object of key -> value, activation that makes fetched values visible
 // to the next read, and the activated values kept in the data folder across runs.
-// Asynchronous operations run on the kit's worker threads and hand back a KitTask.
+// Asynchronous operations run on the kit's one worker thread and hand back a KitTask.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 namespace ink {
 
 struct HttpResponse;
+class HttpRequest;
 
 enum class DependencyStatus { Available, UnavailableMissing, UnavailableDisabled };
 const char* dependencyStatusName(DependencyStatus status);
@@ -77,7 +79,7 @@ class RemoteConfigKit {
 
     RemoteConfigKit();
     explicit RemoteConfigKit(const std::string& dataDir);
-    // Cancels running fetches and waits for the worker threads.
+    // Cancels running fetches and waits for the worker.
     ~RemoteConfigKit();
     RemoteConfigKit(const RemoteConfigKit&) = delete;
     RemoteConfigKit& operator=(const RemoteConfigKit&) = delete;
@@ -86,8 +88,10 @@ class RemoteConfigKit {
     void start(const std::string& dataDir = dataFolder());
     bool started() const;
 
-    // What the dependency check reports: Available unless a setting says otherwise.
+    // What the dependency check reports, and after how long: Available at once unless a
+    // setting says otherwise.
     void setDependencyStatus(DependencyStatus status) { dependencyStatus_ = status; }
+    void setDependencyDelay(double seconds) { dependencyDelaySeconds_ = seconds; }
     // Calls `continuation` with the status on a worker thread; the task completes after it returns.
     std::shared_ptr<KitTask> checkAndFixDependencies(std::function<void(DependencyStatus)> continuation);
 
@@ -110,10 +114,22 @@ class RemoteConfigKit {
     RemoteValue value(const std::string& key) const;
 
   private:
+    using Clock = std::chrono::steady_clock;
+    struct Job {
+        Clock::time_point due;
+        std::function<void()> work;
+    };
+    struct RunningFetch {
+        std::shared_ptr<KitTask> task;
+        std::shared_ptr<HttpRequest> request;
+        bool activateAfter = false;
+    };
+
     std::shared_ptr<KitTask> startFetch(double cacheExpirySeconds, bool activateAfter);
     void finishFetch(KitTask& task, const std::string& url, const HttpResponse& response, bool activateAfter);
     bool activateLocked();
-    void launch(std::function<void()> work);
+    void post(std::function<void()> work, double delaySeconds = 0);
+    void serve();
 
     mutable std::mutex mutex_;
     std::string storePath_;
@@ -128,9 +144,15 @@ class RemoteConfigKit {
     FetchFailure lastFailure_ = FetchFailure::None;
 
     std::atomic<DependencyStatus> dependencyStatus_{DependencyStatus::Available};
-    std::atomic<bool> stopping_{false};
-    std::mutex workersMutex_;
-    std::vector<std::thread> workers_;
+    std::atomic<double> dependencyDelaySeconds_{0};
+
+    // The worker: jobs by due time, and the fetches it watches until their answer is in.
+    std::mutex workerMutex_;
+    std::condition_variable workerWake_;
+    std::vector<Job> jobs_;
+    std::vector<RunningFetch> running_;
+    bool stopping_ = false;
+    std::thread worker_;
 };
 
 // The kit the game uses; started on the data folder at first use if nobody started it.

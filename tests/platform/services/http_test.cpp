@@ -18,6 +18,8 @@
 #include <mutex>
 #include <thread>
 
+#include "support/scripted_http_server.h"
+
 namespace ink {
 namespace {
 
@@ -237,6 +239,89 @@ TEST_F(HttpTest, ExitWithARequestInFlightCancelsItCleanly) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(HttpTest, RepeatedAsksShareTheExchangeInFlight) {
+    std::atomic<int> hits{0};
+    server.Get("/counted", [&](const httplib::Request&, httplib::Response& res) {
+        ++hits;
+        gate.wait();
+        res.set_content("once", "text/plain");
+    });
+    auto first = httpGet(url("/counted"));
+    auto second = httpGet(url("/counted"));
+    EXPECT_EQ(first, second);
+    gate.release();
+    ASSERT_TRUE(waitDone(first));
+    EXPECT_EQ(second->response().body, "once");
+    EXPECT_EQ(hits, 1);
+    auto later = httpGet(url("/counted"));  // the first is over: a new exchange
+    ASSERT_TRUE(waitDone(later));
+    EXPECT_NE(later, first);
+    EXPECT_EQ(hits, 2);
+}
+
+// Servers that answer badly, slowly or not at all: every request ends, by its deadline at
+// the latest, with a reason, and the address in a message never carries its query.
+TEST(HttpHostileTest, EveryBadAnswerEndsWithAReason) {
+    using Piece = ScriptedHttpServer::Piece;
+    const std::string block(64 << 10, 'x');
+    struct Case {
+        const char* name;
+        std::vector<Piece> script;
+        bool repeatLast;
+        const char* error;  // expected in the reason
+    };
+    const Case cases[] = {
+        {"garbage", {{"SSH-2.0-hello\r\n\r\n"}}, false, "127.0.0.1"},
+        {"huge declared body",
+         {{"HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n"}, {block}},
+         true,
+         "larger than"},
+        {"huge undeclared body",
+         {{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"}, {block}},
+         true,
+         "larger than"},
+        {"trickled headers", {{"HTTP/1.1 200 OK\r\n"}, {"X-Slow: 1\r\n", 50ms}}, true, "timed out"},
+        {"trickled body",
+         {{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n"}, {"y", 50ms}},
+         true,
+         "timed out"},
+        {"server error",
+         {{"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\n\r\noops"}},
+         false,
+         "HTTP status 500"},
+        {"redirect loop",
+         {{"HTTP/1.1 302 Found\r\nLocation: /again?k=1\r\nContent-Length: 0\r\n\r\n"}},
+         false,
+         "too many redirects"},
+        {"redirect to another scheme",
+         {{"HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n"}},
+         false,
+         "redirect to a refused address"},
+        {"redirect to another host over http",
+         {{"HTTP/1.1 302 Found\r\nLocation: http://localhost:1/x\r\nContent-Length: 0\r\n\r\n"}},
+         false,
+         "to http://localhost:1 refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer server(c.script, c.repeatLast);
+        HttpOptions options{.maxBodyBytes = 1u << 20, .timeoutSeconds = 0.5};
+        auto r = httpGet(server.url("/config?key=SECRET"), options);
+        ASSERT_TRUE(waitDone(r)) << "no deadline held";
+        EXPECT_FALSE(r->response().ok());
+        EXPECT_NE(r->response().error.find(c.error), std::string::npos) << r->response().error;
+        EXPECT_EQ(r->response().error.find("SECRET"), std::string::npos) << r->response().error;
+    }
+}
+
+TEST(HttpUrlTest, RefusedAddressesAreNamedWithoutTheirQuery) {
+    auto r = httpGet("gopher://example.com/list?token=SECRET");
+    ASSERT_TRUE(r->isDone());
+    EXPECT_NE(r->response().error.find("gopher://example.com/list"), std::string::npos);
+    EXPECT_EQ(r->response().error.find("SECRET"), std::string::npos) << r->response().error;
+    EXPECT_EQ(addressForLog("https://a.example/p?k=1#f"), "https://a.example/p");
+}
+
 TEST(HttpUrlTest, BadAddressesFailAtOnce) {
     struct Case {
         const char* url;
@@ -347,7 +432,8 @@ TEST(HttpsTest, ServerCertificateIsVerified) {
     EXPECT_FALSE(unknown->response().ok());
     EXPECT_NE(unknown->response().error.find("certificate not trusted"), std::string::npos)
         << unknown->response().error;
-    EXPECT_EQ(downgrade->response().error, "redirect from https to plain http refused");
+    EXPECT_NE(downgrade->response().error.find("to http://127.0.0.1:1 refused"), std::string::npos)
+        << downgrade->response().error;
 }
 
 }  // namespace

@@ -188,6 +188,9 @@ TEST(RemoteConfigKit, AFailedOrHostileFetchKeepsThePreviousValues) {
             ASSERT_TRUE(finishes(task));
             EXPECT_EQ(task->state(), TaskState::Faulted);
             EXPECT_FALSE(task->error().empty());
+            // What the server sent stays out of the reason, and so out of the log.
+            for (const char* quoted : {"delay", "last read"})
+                EXPECT_EQ(task->error().find(quoted), std::string::npos) << task->error();
             EXPECT_EQ(kit.lastFetchStatus(), FetchStatus::Failure);
             EXPECT_EQ(kit.lastFailureReason(), c.reason);
             EXPECT_FALSE(kit.activate());
