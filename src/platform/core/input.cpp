@@ -135,8 +135,8 @@ std::optional<ScriptedInput> ScriptedInput::fromJson(const Json& j, std::string*
         for (auto it = s.begin(); it != s.end(); ++it) {
             if (it.key() == "t") continue;
             if (!action.empty())
-                return fail(where + ": one action per step, found \"" + action + "\" and \"" + it.key() +
-                            "\"");
+                return fail(where + ": one action per step, found " + jsonExcerpt(Json(action)) + " and " +
+                            jsonExcerpt(Json(it.key())));
             action = it.key();
         }
         if (action.empty())

@@ -16,8 +16,9 @@ namespace {
 
 // Levels are a few metres across; an object placed farther out is a broken file.
 constexpr double kMaxWorldCoordinate = 10000;
-// The largest level holds a few hundred objects; thousands would take minutes a second.
-constexpr size_t kMaxTemplateObjects = 2000;
+// The largest level holds about 40 objects and the gameplay scene about 80; thousands
+// of bodies piled on each other would take minutes for a second of play.
+constexpr size_t kMaxTemplateObjects = 500;
 
 constexpr std::string_view kObjectKeys[] = {"name",     "tag",       "layer",     "active",     "id",
                                             "position", "rotation",  "scale",     "components", "children",

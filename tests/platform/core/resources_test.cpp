@@ -198,7 +198,7 @@ TEST_F(ResourcesTest, BrokenResourcesNameTheFileAndThePathInsideIt) {
                         }() +
                         "]}"},
           {"Bad/B", R"({"name": "Rock"})"}},
-         ": children[1999]: more than 2000 objects; a level holds fewer"},
+         ": children[499]: more than 500 objects; a level holds fewer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
