@@ -116,6 +116,9 @@ void Datacontroller::LoadAllData() {
         // Nor can it be saved: the player hears of it now, not at the first change.
         log::problem("progress cannot be read or saved: " + store.error() + "; playing from a fresh record");
         saveProblem_ = store.error();
+    } else if (store.readOnly()) {
+        saveProblem_ = store.error();
+        log::problem("progress cannot be saved: " + saveProblem_ + "; trying again at the next save");
     }
     LoadData(store.get(DataParam::SAVEDATA));
     DataParam::lastShowInter = DataParam::beginShowInter = DataParam::Clock::now();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,7 +47,37 @@ KeyValueStore::KeyValueStore(const std::string& path) : path_(path) {
             std::filesystem::rename(path + suffix, aside + suffix, ec);
         code = open();
     }
+    // A write-protected store (or folder) cannot take a journal; what it holds can still be read.
+    if (code != SQLITE_OK && code != SQLITE_NOTADB && code != SQLITE_CORRUPT && writeProtected())
+        openReadOnly();
     // Any other failure is the caller's to report: it knows what could not be read or saved.
+}
+
+bool KeyValueStore::writeProtected() const {
+    std::filesystem::path p(path_);
+    std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
+    return ::access(path_.c_str(), F_OK) == 0 &&
+           (::access(path_.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0);
+}
+
+void KeyValueStore::openReadOnly() {
+    // As a URI, so "immutable" spares SQLite the journal it could not create.
+    std::string uri = "file:";
+    for (char c : path_) {
+        if (c == '?' || c == '#' || c == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    int code = sqlite3_open_v2(uri.c_str(), &db_,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (code == SQLITE_OK && Statement(db_, kSelect).stmt) return;
+    sqlite3_close(db_);
+    db_ = nullptr;
 }
 
 int KeyValueStore::open() {
@@ -112,12 +143,15 @@ bool KeyValueStore::exec(const char* sql) {
     return true;
 }
 
+bool KeyValueStore::readOnly() const {
+    if (!db_ || sqlite3_db_readonly(db_, "main") != 1) return false;
+    error_ = path_ + ": the file is read-only";
+    return true;
+}
+
 bool KeyValueStore::beginIfNeeded() {
     if (inTransaction_) return true;
-    if (sqlite3_db_readonly(db_, "main") == 1) {
-        error_ = path_ + ": the file is read-only";
-        return false;
-    }
+    if (readOnly()) return false;
     if (!exec("BEGIN IMMEDIATE")) return false;
     inTransaction_ = true;
     return true;

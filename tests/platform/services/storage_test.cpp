@@ -123,6 +123,32 @@ TEST_F(StorageTest, ThePlayersFilesAreTheOwnersAloneAndNoLinkIsFollowed) {
     EXPECT_EQ(readTextFile(victim.string()), "keep");
 }
 
+// A write-protected store still gives back what it holds, and says why it cannot save.
+TEST_F(StorageTest, AReadOnlyStoreIsReadAndRefusesSavesWithTheReason) {
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    {
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.set("savedata", "kept") && store.save());
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    // Root writes through any mode: the check runs as an ordinary user.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        KeyValueStore store(path);
+        if (!store.ok()) _exit(11);
+        if (store.get("savedata") != "kept") _exit(12);
+        if (!store.readOnly() || store.set("savedata", "lost")) _exit(13);
+        _exit(store.error().find("read-only") != std::string::npos ? 0 : 14);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // The process dies without closing anything: right after a save, or killed while saving again and again.
 TEST_F(StorageTest, ProcessKilledAfterSaveLeavesTheLastSavedStateReadable) {
     {
