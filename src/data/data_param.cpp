@@ -67,6 +67,7 @@ void DataParam::ResetForNewRun() {
     opengamebegin = false;
     canNotDraw = true;
     playSoundWin = playSoundLose = false;
+    pacingNow = &Clock::now;
     beginShowInter = lastShowInter = Clock::now();
     countShowInter = countShowVideo = levelHintOrSkip = countHint = 0;
     countTimeResult = countLoseLevel = 0;

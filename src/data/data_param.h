@@ -23,6 +23,8 @@ struct DataParam {
     static inline bool playSoundLose = false;
     static inline Clock::time_point beginShowInter = Clock::now();
     static inline Clock::time_point lastShowInter = Clock::now();
+    // The clock interstitial pacing reads; tests set it.
+    static inline Clock::time_point (*pacingNow)() = &Clock::now;
     static inline int countShowInter = 0;
     static inline int countShowVideo = 0;
     static inline int levelHintOrSkip = 0;

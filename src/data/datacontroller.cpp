@@ -62,15 +62,23 @@ void Datacontroller::awake() {
     // Numbers everywhere (remote values among them) read and write with a decimal point.
     Device::setCulture("en-us");
     instance = this;
+    calculate = false;  // the display lists are built once per run, and this controller lives for the run
     Engine::current().keepOnLoad(rootOf(gameObject()));
     LoadAllData();
     written_ = saveData;
+    writtenMoreGame_ = saveMoreGame;
     urlLevel = urlLevelAndroid;
 }
 
 void Datacontroller::start() {
     wwwLevel = httpGet(urlLevel);
     startRoutine(WaitForRequestLevel(wwwLevel));
+    if (!urlMoreGame.empty()) {
+        HttpOptions options;
+        options.maxBodyBytes = kMaxMoreGamesListBytes;
+        wwwMoreGame = httpGet(urlMoreGame, options);
+        startRoutine(WaitForRequest(wwwMoreGame));
+    }
 }
 
 void Datacontroller::onDestroy() {
@@ -121,6 +129,7 @@ void Datacontroller::LoadAllData() {
         log::problem("progress cannot be saved: " + saveProblem_ + "; trying again at the next save");
     }
     LoadData(store.get(DataParam::SAVEDATA));
+    ReadSaveMoreGame(store.get(kMoreGamesKey));
     DataParam::lastShowInter = DataParam::beginShowInter = DataParam::Clock::now();
 }
 
@@ -160,6 +169,7 @@ void Datacontroller::SetSaveTemp() {
 void Datacontroller::SaveData() {
     SetSaveTemp();
     written_ = saveData;
+    writtenMoreGame_ = saveMoreGame;
     KeyValueStore& store = playerStore();
     if (!storeRead_ && store.ok()) {
         // The store opens now but could not be read at start: what it holds was never
@@ -168,12 +178,14 @@ void Datacontroller::SaveData() {
         if (auto unread = store.get(DataParam::SAVEDATA); unread && !unread->empty() && *unread != "[]")
             log::problem("progress stored before this run is kept under \"" + keepAside(*unread) + "\"");
     }
-    bool saved = store.ok() && store.set(DataParam::SAVEDATA, tempsaveData) && store.save();
+    // Both records in one transaction: a crash keeps both or neither.
+    bool saved = store.ok() && store.set(DataParam::SAVEDATA, tempsaveData) &&
+                 store.set(kMoreGamesKey, saveMoreGame.toJson()) && store.save();
     reportSave(saved ? "" : store.error().empty() ? store.path() + ": cannot be written" : store.error());
 }
 
 void Datacontroller::SaveChanges() {
-    if (saveData != written_) SaveData();
+    if (saveData != written_ || saveMoreGame != writtenMoreGame_) SaveData();
 }
 
 void Datacontroller::reportSave(const std::string& problem) {

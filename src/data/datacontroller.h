@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "data/more_games.h"
 #include "data/save_data.h"
 #include "platform/core/object.h"
 #include "platform/services/http.h"
@@ -37,6 +38,17 @@ class Datacontroller : public Component {
     std::string urlIos;
     std::string tempsaveData;
 
+    // The more-games catalogue: the full list, the icon downloaded last, the badge's
+    // list (not clicked yet), the panel's list, and the clicks on the badge.
+    GetMoreGame getMoreGame;
+    TextureId texture = 0;
+    GetMoreGame moreGameLst;
+    GetMoreGame moreGameLstToComingSoon;
+    SaveMoreGame saveMoreGame;
+    static inline bool calculate = false;
+    std::shared_ptr<HttpRequest> wwwMoreGame;
+    static constexpr const char* kMoreGamesKey = "savemoregame";
+
     static void describe(ComponentFields& f);
 
     void awake() override;
@@ -59,6 +71,17 @@ class Datacontroller : public Component {
     // again at the next save.
     const std::string& saveProblem() const { return saveProblem_; }
 
+    Routine WaitForRequest(std::shared_ptr<HttpRequest> request);
+    Routine DownloadImage(std::string url, int i);
+    void SetImage(const std::string& url, int i);
+    void CalculateListMoreGameBegin();
+    void CreateTestMoreGame();
+    void ReadSaveMoreGame(const std::optional<std::string>& value);
+
+    // The ad economy's two rules (interstitial pacing, removing ads for good).
+    void ShowInter();
+    void RemoveAdsFunc();
+
     // Where an unreadable stored record is kept, so nothing the player had is lost.
     static constexpr const char* kUnreadableRecordKey = "savedata.unreadable";
     static constexpr const char* kSettingsPrefix = "Datacontroller.";
@@ -71,6 +94,7 @@ class Datacontroller : public Component {
     std::string keepAside(const std::string& text);  // the key it is kept under
     bool storeRead_ = true;                          // false while the record in the store could not be read
     ink::SaveData written_;                          // the record as last written (or tried)
+    SaveMoreGame writtenMoreGame_;                   // and the more-games clicks with it
     std::string saveProblem_;
     Routine WaitForRequestLevel(std::shared_ptr<HttpRequest> request);
 };

@@ -3,6 +3,7 @@
 #include <typeindex>
 #include <typeinfo>
 
+#include "ads/ads_controller.h"
 #include "analytics/event_controller.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
@@ -54,8 +55,8 @@ std::string menuScene() {
 
 using Grant = void (GameController::*)();
 
-// Hint and skip are paid with a rewarded video. No ad controller ships in this
-// build, so outside the ads-off test switch this behaves as with no video ready.
+// Hint and skip are paid with a rewarded video; the grant runs only once it was
+// watched to its reward, and only while this attempt's controller still exists.
 void rewardedCommand(GameController& game, Grant grant, const std::string& videoName) {
     Datacontroller* dc = data(game);
     if (dc && dc->anAds) {
@@ -65,6 +66,13 @@ void rewardedCommand(GameController& game, Grant grant, const std::string& video
     if (game.CheckInterNet()) {
         game.ShowWarningInternetPanel();
         log::error("show warning internet popup");
+    } else if (AdsController* ads = AdsController::instance) {
+        Ref<GameController> attempt(&game);
+        ads->ShowVideo(
+            [attempt, grant] {
+                if (GameController* g = attempt.get()) (g->*grant)();
+            },
+            videoName);
     }
     EventController::FOLLOW_BUTTON_GAMEPLAY(videoName);
 }

@@ -21,6 +21,7 @@ void registerGameComponents() {
     registerDrawingComponents();
     registerPanelComponents();
     registerHelpComponents();
+    registerAdsComponents();
 }
 
 }  // namespace ink

@@ -20,5 +20,6 @@ void registerLevelObjectComponents();
 void registerDrawingComponents();
 void registerPanelComponents();
 void registerHelpComponents();
+void registerAdsComponents();
 
 }  // namespace ink

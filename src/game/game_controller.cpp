@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "ads/ads_controller.h"
 #include "analytics/event_controller.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
@@ -222,7 +223,12 @@ void GameController::start() {
         }
     }
     dataController->SaveChanges();
-    // Banners come with the ad controller; this build ships without one.
+    if (AdsController* ads = AdsController::instance) {
+        if (save.removeAds)
+            ads->HideBanner();
+        else
+            ads->ShowBanner();
+    }
 }
 
 void GameController::Loadlevel() {

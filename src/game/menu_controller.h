@@ -9,6 +9,8 @@ class MenuController {
     // Open the level select when the menu scene starts.
     static inline bool showSelectLevel = false;
     static constexpr const char* kSceneName = "Menu";
+    // The first loading of the run has finished.
+    static inline bool firstTime = false;
 };
 
 }  // namespace ink

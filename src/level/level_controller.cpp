@@ -4,19 +4,11 @@
 
 #include "game/game_controller.h"
 #include "level/object_controller.h"
+#include "level/object_follow_path.h"
 #include "level/protector.h"
 #include "platform/animation/skeleton_animation.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
-
-// Path followers arrive with their own family; until their header exists a
-// level simply has none.
-#if __has_include("level/object_follow_path.h")
-#include "level/object_follow_path.h"
-#define INK_HAS_FOLLOW_PATH 1
-#else
-#define INK_HAS_FOLLOW_PATH 0
-#endif
 
 namespace ink {
 
@@ -123,9 +115,7 @@ void LevelController::describe(ComponentFields& f) {
         .field("typeTime", &LevelController::typeTime)
         .field("objControllers", &LevelController::objControllers)
         .field("protectors", &LevelController::protectors)
-#if INK_HAS_FOLLOW_PATH
         .field("objectFollowPaths", &LevelController::objectFollowPaths)
-#endif
         .field("allObject", &LevelController::allObject)
         .field("allProtector", &LevelController::allProtector)
         .field("allObjectFollowPath", &LevelController::allObjectFollowPath)
@@ -176,14 +166,12 @@ void LevelController::Load() {
             if (auto* p = ch->getComponent<Protector>()) protectors.emplace_back(p);
 
     objectFollowPaths.clear();
-#if INK_HAS_FOLLOW_PATH
     if (allObjectFollowPath)
         for (auto& ch : allObjectFollowPath->children())
             if (auto* follower = ch->getComponent<ObjectFollowPath>()) {
                 follower->Load();
                 objectFollowPaths.emplace_back(follower);
             }
-#endif
 
     hide(winObj);
     hide(loseObj);
@@ -198,10 +186,8 @@ void LevelController::OnStart() {
         if (oc) oc->OnStart();
     for (auto& p : protectors)
         if (p) p->OnStart();
-#if INK_HAS_FOLLOW_PATH
     for (auto& f : objectFollowPaths)
         if (f) f->OnStart();
-#endif
 
     if (allHint) {
         allHint->setActive(false);
@@ -223,13 +209,11 @@ void LevelController::ActiveAllObject() {
         if (oc) oc->ActiveMe();
     for (auto& p : protectors)
         if (p) p->ActiveMe();
-#if INK_HAS_FOLLOW_PATH
     for (auto& f : objectFollowPaths)
         if (f && !f->dontactiveagain && !f->canActive) {
             f->canActive = true;
             f->ActiveAllObjectController();
         }
-#endif
 }
 
 void LevelController::ActiveProtectorAfterAnim() {
@@ -239,14 +223,12 @@ void LevelController::ActiveProtectorAfterAnim() {
 }
 
 void LevelController::OnWaitResult(bool win, bool loseByDraw) {
-#if INK_HAS_FOLLOW_PATH
     for (auto& f : objectFollowPaths) {
         if (!f) continue;
         f->canActive = false;
         if (f->objectController && f->objectController->rid)
             f->objectController->rid->setConstraints(RigidbodyConstraints2D::FreezeAll);
     }
-#endif
     for (auto& p : protectors)
         if (p) p->OnWaitResult(win, loseByDraw);
 

@@ -1,5 +1,6 @@
 #include "ui/hand_tut.h"
 
+#include "ads/ads_controller.h"
 #include "game/game_controller.h"
 #include "platform/animation/skeleton_animation.h"
 #include "platform/core/time.h"
@@ -77,9 +78,13 @@ void HelpPanel::BtnWatch() {
     GameController* game = GameController::instance;
     if (game && game->CheckInterNet()) {
         game->ShowWarningInternetPanel();
-    } else {
-        // No rewarded video can be shown in this build: as with none ready, nothing
-        // happens and Reward is never called.
+    } else if (AdsController* ads = AdsController::instance) {
+        Ref<HelpPanel> self(this);
+        ads->ShowVideo(
+            [self] {
+                if (HelpPanel* p = self.get()) p->Reward();
+            },
+            "video_help");
     }
     ClickSound();
 }

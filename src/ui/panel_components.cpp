@@ -1,5 +1,6 @@
 #include "game/game_components.h"
 #include "platform/core/registry.h"
+#include "ui/more_game_panel.h"
 #include "ui/music_controller.h"
 #include "ui/rating_manager.h"
 #include "ui/save_problem_notice.h"
@@ -16,6 +17,8 @@ void registerPanelComponents() {
     r.add<RatingManager>("RatingManager");
     r.add<MusicController>("MusicController");
     r.add<SaveProblemNotice>("SaveProblemNotice");
+    r.add<MoreGamePanel>("MoreGamePanel");
+    r.add<BouderMoreGame>("BouderMoreGame");
 }
 
 }  // namespace ink

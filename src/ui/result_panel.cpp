@@ -14,6 +14,7 @@
 #include "platform/core/log.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "ui/more_game_panel.h"
 #include "ui/music_controller.h"
 
 namespace ink {
@@ -77,11 +78,11 @@ void GamePlayPanel::EventEndOff() {
     startRoutine(gameController->win ? delayShowWin() : delayShowLose());
 }
 
-// Interstitials come with the ad controller, which this build does not have;
-// both waits go straight on to what follows them.
+// Both waits offer an interstitial by the pacing rule and go on without waiting for it.
 Routine GamePlayPanel::delayShowWin() {
     co_await waitSeconds(0.8);
     if (!gameController) co_return;
+    if (Datacontroller* dc = Datacontroller::instance) dc->ShowInter();
     if (gameController->resultPanel) gameController->resultPanel->OpenMe();
     if (gameController->levelController && gameController->levelController->effectWin)
         gameController->levelController->effectWin->setActive(true);
@@ -89,6 +90,7 @@ Routine GamePlayPanel::delayShowWin() {
 
 Routine GamePlayPanel::delayShowLose() {
     co_await waitSeconds(0.8);
+    if (Datacontroller* dc = Datacontroller::instance) dc->ShowInter();
     if (gameController) gameController->ReplayFunc();
 }
 
@@ -108,8 +110,8 @@ void ResultPanel::describe(ComponentFields& f) {
 }
 
 void ResultPanel::OpenMe() {
-    if (moreGameObj) moreGameObj->setActive(false);
-    if (moreGamePanel) moreGamePanel->setActive(false);
+    if (moreGameObj) moreGameObj->gameObject()->setActive(false);
+    if (moreGamePanel) moreGamePanel->Close();
     PopUpProperties::OpenMe();
     // A panel authored in the scene is wired to its game controller but was never
     // created as a pop-up, so the persistent controllers are taken here.
@@ -122,8 +124,8 @@ void ResultPanel::OpenMe() {
 
     Datacontroller* dc = dataController ? dataController.get() : Datacontroller::instance;
     int current = dc ? dc->saveData.currentLevel : 0;
-    // After the last level the more-games list would open here; this build has no
-    // more-games catalogue, and an empty list keeps the panel closed anyway.
+    // After the last level the strip of our other games opens (it stays shut when empty).
+    if (moreGamePanel && current == DataParam::createLevel.count() - 1) moreGamePanel->Open();
     EventController::WIN_LEVEL_EVENT(current + 1);
     if (gameController) gameController->FirstOpenWin();
 
@@ -148,8 +150,7 @@ void ResultPanel::BtnSkip(std::string name) {
 }
 
 void ResultPanel::LoadMoreGame() {
-    // The badge shows the list's first game; this build has no more-games list, so it stays hidden.
-    if (moreGameObj) moreGameObj->setActive(false);
+    if (moreGameObj) moreGameObj->ShowBadge();
 }
 
 }  // namespace ink

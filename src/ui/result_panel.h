@@ -8,9 +8,11 @@
 
 namespace ink {
 
+class BouderMoreGame;
 class ClipAnimator;
 class GameController;
 class Image;
+class MoreGamePanel;
 
 class CountTimeResult : public Component {
   public:
@@ -47,8 +49,8 @@ class ResultPanel : public PopUpProperties {
     Ref<GameController> gameController;
     Ref<GameObject> btnNext;
     Ref<GameObject> btnSkip;
-    Ref<GameObject> moreGamePanel;
-    Ref<GameObject> moreGameObj;
+    Ref<MoreGamePanel> moreGamePanel;
+    Ref<BouderMoreGame> moreGameObj;
     Ref<TextNeedTranslate> iqText;
 
     static void describe(ComponentFields& f);

@@ -44,6 +44,9 @@ TEST(ValidateLevels, ReportsASolutionThatLosesAndOneThatIsMissing) {
         << v.err;
     EXPECT_NE(v.out.find("level 3, solution: win"), std::string::npos) << v.out;
     EXPECT_NE(v.out.find(" passed, 2 failed"), std::string::npos) << v.out;
+    // Lazy straight lines are tried from the first level after the tutorials.
+    EXPECT_EQ(v.out.find("level 3, lazy lines"), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find("level 4, lazy lines: 0 of 11 win"), std::string::npos) << v.out;
     fs::remove_all(dir);
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/app_open_ads.h"
 #include "analytics/event_controller.h"
 #include "build_paths.h"
 #include "data/data_param.h"
@@ -35,6 +36,7 @@
 #include "platform/audio/audio_backends.h"
 #include "platform/core/engine.h"
 #include "platform/core/json.h"
+#include "platform/services/ad_kit.h"
 #include "platform/services/analytics_kit.h"
 #include "platform/services/attribution_kit.h"
 #include "platform/services/data_folder.h"
@@ -110,6 +112,10 @@ class GameplayTest : public ::testing::Test {
         Haptics::resetPulseCount();
         DataParam::ResetForNewRun();
         GameController::skippedInARow = 0;
+        // No ad fills unless a test asks for ads (useAdKit), as on a device without fill.
+        AdKitBehaviour noFill;
+        noFill.failLoads = true;
+        useAdKit(noFill);
         engine_ = std::make_unique<Engine>();
         engine_->screen = {1080, 1920, 440};
         engine_->onSceneLoaded = [this](Scene&) { ++sceneLoads_; };
@@ -117,6 +123,9 @@ class GameplayTest : public ::testing::Test {
 
     ~GameplayTest() override {
         engine_.reset();
+        AdMediationKit::setInstance(nullptr);
+        AppOpenAdKit::setInstance(nullptr);
+        AppOpenAdManager::Reset();
         analyticsKit().setRecorder(nullptr);
         attributionKit().setRecorder(nullptr);
         EventController::ForgetKitCheck();
@@ -127,6 +136,13 @@ class GameplayTest : public ::testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);
         if (!resourcesDir_.empty()) std::filesystem::remove_all(resourcesDir_, ec);
+    }
+
+    // Fresh local ad kits with this behaviour, for the rest of the test.
+    void useAdKit(const AdKitBehaviour& behaviour) {
+        AdMediationKit::setInstance(makeLocalAdMediationKit(behaviour));
+        AppOpenAdKit::setInstance(makeLocalAppOpenAdKit(behaviour));
+        AppOpenAdManager::Reset();
     }
 
     // Writes a level template as "Level/Level<prefab>". The first call switches the

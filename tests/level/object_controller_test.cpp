@@ -293,7 +293,9 @@ TEST_F(ObjectControllerTest, ShippedObjectTemplatesAreComplete) {
             if (needsBody) {
                 EXPECT_TRUE(oc->rid) << oc->name() << " needs a body";
             }
-            if (oc->type != TYPE::STATIC) {
+            // Spawners replace the base activation and never touch a collider of their own.
+            bool spawner = oc->type == TYPE::SPAWNOTHEROBJECT || oc->type == TYPE::PLAYANIM;
+            if (oc->type != TYPE::STATIC && !spawner) {
                 EXPECT_TRUE(oc->collider) << oc->name() << " needs a collider";
             }
             if (oc->loseObj) {

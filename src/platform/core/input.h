@@ -53,14 +53,21 @@ class Input {
     // frame, so a tap shows Began in one frame and Ended in the next.
     void beginFrame();
 
-    int touchCount() const { return touch_ ? 1 : 0; }
+    int touchCount() const { return touch_ && !pointerHeldByOverlay ? 1 : 0; }
     // Without a touch: the last pointer position, standing still (check touchCount first).
     Touch getTouch(int index) const {
-        return index == 0 && touch_ ? *touch_ : Touch{0, pointer_, {}, TouchPhase::Stationary};
+        return index == 0 && touch_ && !pointerHeldByOverlay ? *touch_
+                                                             : Touch{0, pointer_, {}, TouchPhase::Stationary};
     }
-    bool mouseButton() const { return pointerDown_; }
-    bool mouseButtonDown() const { return pointerPressed_; }  // pressed this frame
-    bool mouseButtonUp() const { return pointerReleased_; }   // released this frame
+    bool mouseButton() const { return pointerDown_ && !pointerHeldByOverlay; }
+    bool mouseButtonDown() const { return pointerPressed_ && !pointerHeldByOverlay; }  // pressed this frame
+    bool mouseButtonUp() const { return pointerReleased_ && !pointerHeldByOverlay; }   // released this frame
+
+    // While a screen outside the game (a full-screen ad) holds the pointer, the game
+    // and its interface see no touch; that screen reads the raw one.
+    bool pointerHeldByOverlay = false;
+    int rawTouchCount() const { return touch_ ? 1 : 0; }
+    Touch rawTouch() const { return touch_ ? *touch_ : Touch{0, pointer_, {}, TouchPhase::Stationary}; }
     Vec2 mousePosition() const { return pointer_; }
 
     // A key pressed and released within one frame reads held for that frame.

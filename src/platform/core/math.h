@@ -113,6 +113,14 @@ inline float moveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
+// Steps from `current` towards `target` by at most maxDelta and lands on it exactly,
+// so callers may test arrival with ==.
+inline Vec2 moveTowards(Vec2 current, Vec2 target, float maxDelta) {
+    Vec2 d = target - current;
+    float l = length(d);
+    if (l <= maxDelta || l == 0) return target;
+    return current + d / l * maxDelta;
+}
 inline float clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }

@@ -1,10 +1,12 @@
 #include "platform/ui/ui_components.h"
 
+#include "platform/ui/ad_screen.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/list_view.h"
+#include "platform/ui/raw_image.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text.h"
 
@@ -24,6 +26,8 @@ void registerUiComponents() {
     r.add<InputField>("InputField");
     r.add<ScrollRect>("ScrollRect");
     r.add<ListView>("ListView");
+    r.add<AdScreen>("AdScreen");
+    r.add<RawImage>("RawImage");
 }
 
 }  // namespace ink
