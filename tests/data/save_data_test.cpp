@@ -119,6 +119,11 @@ TEST_F(DatacontrollerTest, ChangesAreWrittenAtOnceWithoutWaitingForAFocusLoss) {
     dc->saveData.offsound = true;
     engine.frame(1.0f / 60);
     EXPECT_TRUE(stored().offsound);
+    // The more-games clicks are part of the record.
+    dc->saveMoreGame.indexClicked.push_back(3);
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(KeyValueStore(dataFile(kStoreFile)).get(Datacontroller::kMoreGamesKey),
+              dc->saveMoreGame.toJson());
 }
 
 TEST_F(DatacontrollerTest, AHostileRecordIsSetAsideInsteadOfStoppingEveryStart) {

@@ -26,14 +26,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of this process for the parsers that read files.
+// A folder of this process for the parsers that read files, gone when it ends.
+struct ScratchFolder {
+    fs::path dir = fs::temp_directory_path() / ("inkguard-fuzz-" + std::to_string(getpid()));
+    ScratchFolder() { fs::create_directories(dir / "languages"); }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
 const fs::path& scratch() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("inkguard-fuzz-" + std::to_string(getpid()));
-        fs::create_directories(d / "languages");
-        return d;
-    }();
-    return dir;
+    static const ScratchFolder folder;
+    return folder.dir;
 }
 
 void writeFile(const fs::path& path, std::string_view input) {
