@@ -8,6 +8,7 @@
 #include "app/tool_play.h"
 #include "build_paths.h"
 #include "data/create_level.h"
+#include "data/more_games.h"
 #include "data/save_data.h"
 #include "game/game_components.h"
 #include "platform/animation/skeleton.h"
@@ -66,6 +67,12 @@ void savedata(std::string_view input) {
 
 void catalogue(std::string_view input) {
     withJson(input, [](const Json& doc) { CreateLevel::fromJson(doc); });
+}
+
+void moreGames(std::string_view input) {
+    GetMoreGame::fromJson(std::string(input));
+    if (auto clicks = SaveMoreGame::fromJson(std::string(input)))
+        if (SaveMoreGame::fromJson(clicks->toJson()) != clicks) __builtin_trap();
 }
 
 void settings(std::string_view input) {
@@ -134,6 +141,7 @@ constexpr FuzzTarget kTargets[] = {
     {"json", json},
     {"savedata", savedata},
     {"catalogue", catalogue},
+    {"more_games", moreGames},
     {"settings", settings},
     {"remote_values", remoteValues},
     {"strokes", strokes},
