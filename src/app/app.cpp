@@ -14,6 +14,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/frame_stats.h"
 #include "platform/core/json.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
@@ -37,6 +38,7 @@ struct Options {
     int height = 960;
     std::string dataDir;       // empty: the per-user folder
     std::string settingsFile;  // empty: only the data folder's settings.json
+    bool frameStats = false;
 };
 
 // Applies the global options every mode shares, tools included: where the player's
@@ -124,31 +126,56 @@ int writeScreenshot(Engine& engine, const Options& o) {
     return 0;
 }
 
+// The headless loop with every frame also drawn offscreen, so its cost is measured like a window's.
+void runMeasured(Engine& engine, const Options& o) {
+    OffscreenTarget target(o.width, o.height);
+    FrameStats& stats = FrameStats::instance();
+    const double end = engine.time.realtimeSinceStartup + o.seconds - 1e-9;
+    while (engine.time.realtimeSinceStartup < end && !engine.quitRequested) {
+        stats.beginFrame();
+        engine.frame(static_cast<float>(o.frameTime));
+        stats.enter(FramePhase::Render);
+        if (target.valid()) target.render(engine.scene());
+        stats.endFrame();
+        stats.markStartup("firstFrame");
+    }
+}
+
 int runHeadless(Options o) {
     Device::setServiceMode(ServiceMode::Recorded);
     openAudio(true);
+    FrameStats::instance().markStartup("audio");
     Engine engine;
     if (o.scene.empty()) o.scene = "Empty";
     if (!bootEngine(engine, o)) return 1;
+    FrameStats::instance().markStartup("boot");
     std::optional<ScriptedInput> script;
     if (!o.inputScript.empty() && !attachInputScript(engine, o.inputScript, script)) return 1;
-    engine.runFor(o.seconds, static_cast<float>(o.frameTime));
+    if (o.frameStats)
+        runMeasured(engine, o);
+    else
+        engine.runFor(o.seconds, static_cast<float>(o.frameTime));
     engine.onFrameStart = nullptr;
     int code = o.screenshot.empty() ? 0 : writeScreenshot(engine, o);
     endSession(engine);
+    if (o.frameStats) std::cout << FrameStats::instance().json() << std::endl;
     return code;
 }
 
 int runWindowed(Options o) {
     Device::setServiceMode(ServiceMode::Live);
     openAudio(false);
+    FrameStats::instance().markStartup("audio");
     Engine engine;
-    // Every clip is synthesised now, so no first tap waits for its sound.
+    // Every clip is synthesised meanwhile, so no first tap waits for its sound.
     audioClips().preloadAll();
     if (o.scene.empty()) o.scene = defaultWindowScene(engine);
     if (!bootEngine(engine, o)) return 1;
+    FrameStats::instance().markStartup("boot");
     // The window reports the focus loss itself when the player closes it.
-    return runWindow(engine, {o.width, o.height, "Inkguard"});
+    int code = runWindow(engine, {o.width, o.height, "Inkguard"});
+    if (o.frameStats) std::cout << FrameStats::instance().json() << std::endl;
+    return code;
 }
 
 }  // namespace
@@ -171,6 +198,10 @@ int runApp(int argc, char** argv) {
         "--data-dir", o.dataDir,
         "Folder of the player's files: store, journal, settings (default: " + defaultDataDir() + ")");
     app.add_option("--settings", o.settingsFile, "JSON file of settings over the authored values");
+    app.add_flag(
+        "--frame-stats", o.frameStats,
+        "At the end, print frame time per phase (logic, physics, animation, render, present) and the "
+        "start-up times as one JSON line; headless frames are then drawn offscreen too");
     const std::vector<std::pair<CLI::App*, ToolRunner>> tools = [&app] {
         std::vector<std::pair<CLI::App*, ToolRunner>> list;
         for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addPlayTool, addValidateLevelsTool}) {
@@ -187,6 +218,7 @@ int runApp(int argc, char** argv) {
     const auto chosen =
         std::find_if(tools.begin(), tools.end(), [](const auto& t) { return t.first->parsed(); });
     if (!setUpRun(o, chosen != tools.end())) return 2;
+    FrameStats::instance().markStartup("settings");
     int code = chosen != tools.end() ? chosen->second() : -1;
     if (code < 0) code = o.headless || !o.screenshot.empty() ? runHeadless(o) : runWindowed(o);
     shutDownSdl();

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "build_paths.h"
 #include "platform/services/storage.h"
 
@@ -37,6 +39,28 @@ TEST_F(AppOptionsTest, SettingsFilesAreOptionalButANamedOneMustBeUsable) {
     EXPECT_EQ(run("--settings " + (dir / "missing.json").string()), 2);
     write("bad.json", "[1, 2]");
     EXPECT_EQ(run("--settings " + (dir / "bad.json").string()), 2);
+}
+
+// The split must be readable without a window: one JSON line with every phase and the start-up.
+TEST_F(AppOptionsTest, FrameStatsEndWithOneJsonLineOfPhasesAndStartUp) {
+    const std::string out = (dir / "stats.txt").string();
+    const std::string cmd = std::string(INKGUARD_BINARY) +
+                            " --headless --scene GamePlay --seconds 0.1 --data-dir " + dir.string() +
+                            " --frame-stats >" + out + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(out);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    nlohmann::json stats = nlohmann::json::parse(last);
+    EXPECT_EQ(stats["frames"], 6) << "0.1 s at the default 60 frames a second";
+    for (const char* split : {"averageMs", "worstMs"})
+        for (const char* phase : {"logic", "physics", "animation", "render", "present", "total"})
+            EXPECT_TRUE(stats[split][phase].is_number()) << split << "." << phase;
+    EXPECT_GT(stats["averageMs"]["render"].get<double>(), 0) << "headless frames are drawn when measured";
+    for (const char* phase : {"settings", "audio", "boot", "firstFrame"})
+        EXPECT_TRUE(stats["startupMs"][phase].is_number()) << phase;
+    EXPECT_LE(stats["startupMs"]["boot"].get<double>(), stats["startupMs"]["firstFrame"].get<double>());
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ BENCHMARK(BM_RenderGameplayMusic)->Unit(benchmark::kMillisecond);
 void BM_PreloadAllClips(benchmark::State& state) {
     Engine engine;
     for (auto _ : state) {
-        audioClips().clear();
         audioClips().preloadAll();
+        audioClips().clear();  // waits for the renders under way
     }
 }
 BENCHMARK(BM_PreloadAllClips)->Unit(benchmark::kMillisecond)->UseRealTime();

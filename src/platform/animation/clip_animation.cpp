@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/core/frame_stats.h"
 #include "platform/core/log.h"
 #include "platform/render/draw_list.h"
 #include "platform/ui/canvas.h"
@@ -383,6 +384,7 @@ bool ClipAnimator::fireEvents(float from, float to, unsigned serial) {
 
 void ClipAnimator::update() {
     if (!playing_ || !current_) return;
+    FramePhaseScope phase(FramePhase::Animation);
     const Time& clock = gameTime();
     float dt = (unscaledTime ? clock.unscaledDeltaTime : clock.deltaTime) * current_->speed;
     const ClipState& state = *current_;

@@ -1,6 +1,7 @@
 #include "platform/animation/skeleton_animation.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/frame_stats.h"
 #include "platform/core/log.h"
 #include "platform/render/vector_art.h"
 
@@ -71,6 +72,7 @@ void SkeletonComponent<Base>::setSkin(const std::string& name) {
 
 template <class Base>
 void SkeletonComponent<Base>::update() {
+    FramePhaseScope phase(FramePhase::Animation);
     ensureLoaded();
     state_->update(gameTime().deltaTime * timeScale);
 }
@@ -148,7 +150,7 @@ void SkeletonGraphic::drawUi(DrawList& out, const UiDrawContext& ctx) {
     for (auto& item : scratch.items()) {
         std::vector<DrawVertex> vertices = item.vertices;
         for (auto& v : vertices) v.color = ctx.shade(v.color);
-        out.triangles(vertices);
+        out.indexedTriangles(vertices, item.indices);
     }
 }
 

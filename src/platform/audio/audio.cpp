@@ -42,23 +42,23 @@ const ClipRecipe* AudioClipLibrary::recipe(const std::string& resourcePath) {
 const AudioClip* AudioClipLibrary::clip(const std::string& resourcePath) {
     Entry& e = entry(resourcePath);
     if (!e.recipe) return nullptr;
-    if (!e.rendered) e.rendered = std::make_unique<AudioClip>(e.recipe->render(resourcePath));
+    if (!e.rendered)
+        e.rendered =
+            std::make_unique<AudioClip>(e.pending.valid() ? e.pending.get() : e.recipe->render(resourcePath));
     return e.rendered.get();
 }
 
 void AudioClipLibrary::preloadAll() {
     std::error_code ec;
-    std::vector<std::pair<Entry*, std::future<AudioClip>>> jobs;
     for (auto& file : std::filesystem::directory_iterator(resources().root() + "/Audio", ec)) {
         if (file.path().extension() != ".json") continue;
         std::string path = "Audio/" + file.path().stem().string();
         Entry& e = entry(path);
-        if (!e.recipe || e.rendered) continue;
-        // Rendering is pure; only the table is touched, and only here on this thread.
-        jobs.emplace_back(
-            &e, std::async(std::launch::async, [recipe = *e.recipe, path] { return recipe.render(path); }));
+        if (!e.recipe || e.rendered || e.pending.valid()) continue;
+        // Rendering is pure; only the table is touched, and only on this thread.
+        e.pending =
+            std::async(std::launch::async, [recipe = *e.recipe, path] { return recipe.render(path); });
     }
-    for (auto& [e, job] : jobs) e->rendered = std::make_unique<AudioClip>(job.get());
 }
 
 // --- the backend in use ----------------------------------------------------------

@@ -3,6 +3,7 @@
 // (real sound on SDL2_mixer, silent, or recording for tests; see audio_backends.h).
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,7 +23,8 @@ class AudioClipLibrary {
     const ClipRecipe* recipe(const std::string& resourcePath);
     // The rendered clip; nullptr as for recipe().
     const AudioClip* clip(const std::string& resourcePath);
-    // Renders every recipe under resources/Audio now, in parallel, so no first play waits.
+    // Starts rendering every recipe under resources/Audio in the background, so neither
+    // the start nor a first play waits; clip() waits only for one still being rendered.
     void preloadAll();
     void clear() { entries_.clear(); }
 
@@ -30,6 +32,7 @@ class AudioClipLibrary {
     struct Entry {
         std::optional<ClipRecipe> recipe;
         std::unique_ptr<AudioClip> rendered;
+        std::future<AudioClip> pending;  // rendering on a worker
     };
     Entry& entry(const std::string& resourcePath);
     std::map<std::string, Entry, std::less<>> entries_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/core/frame_stats.h"
 #include "platform/core/time.h"
 
 namespace ink {
@@ -283,6 +284,7 @@ void Scene::runCallbacks(CallbackBit which) {
 void Scene::runFixedStep(float dt) {
     runPendingStarts();  // made by the previous step's callbacks or contacts
     runCallbacks(kOnFixedUpdate);
+    FramePhaseScope phase(FramePhase::Physics);  // the world step and its contacts
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(dt);
 }
 

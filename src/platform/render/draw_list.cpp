@@ -18,58 +18,120 @@ std::span<const char* const> enumNames(TextAlign) {
     return names;
 }
 
+namespace {
+
+// An item that mixes both kinds keeps indices for all of its vertices.
+void indexAll(DrawItem& item) {
+    if (!item.indices.empty() || item.vertices.empty()) return;
+    item.indices.resize(item.vertices.size());
+    for (size_t i = 0; i < item.vertices.size(); ++i) item.indices[i] = static_cast<int>(i);
+}
+
+void indexAppended(DrawItem& item, size_t from) {
+    if (item.indices.empty()) return;
+    for (size_t i = from; i < item.vertices.size(); ++i) item.indices.push_back(static_cast<int>(i));
+}
+
+}  // namespace
+
 void DrawList::triangles(std::span<const DrawVertex> vertices, TextureId texture) {
     if (vertices.size() < 3) return;
     // Consecutive batches of the same texture merge, which keeps backend calls few.
     if (!items_.empty() && items_.back().kind == DrawItem::Kind::Triangles &&
         items_.back().texture == texture) {
         auto& v = items_.back().vertices;
+        size_t from = v.size();
         v.insert(v.end(), vertices.begin(), vertices.end() - static_cast<long>(vertices.size() % 3));
+        indexAppended(items_.back(), from);
         return;
     }
-    DrawItem item;
-    item.kind = DrawItem::Kind::Triangles;
+    DrawItem& item = newItem(DrawItem::Kind::Triangles);
     item.texture = texture;
     item.vertices.assign(vertices.begin(), vertices.end() - static_cast<long>(vertices.size() % 3));
-    items_.push_back(std::move(item));
 }
 
 DrawVertex* DrawList::appendTriangles(size_t count, TextureId texture) {
     count -= count % 3;
     if (items_.empty() || items_.back().kind != DrawItem::Kind::Triangles ||
         items_.back().texture != texture) {
-        DrawItem item;
-        item.kind = DrawItem::Kind::Triangles;
-        item.texture = texture;
-        items_.push_back(std::move(item));
+        newItem(DrawItem::Kind::Triangles).texture = texture;
     }
     auto& v = items_.back().vertices;
     size_t at = v.size();
     v.resize(at + count);
+    indexAppended(items_.back(), at);
     return v.data() + at;
+}
+
+DrawVertex* DrawList::appendIndexed(size_t count, std::span<const int> indices, TextureId texture) {
+    if (items_.empty() || items_.back().kind != DrawItem::Kind::Triangles || items_.back().texture != texture)
+        newItem(DrawItem::Kind::Triangles).texture = texture;
+    DrawItem& item = items_.back();
+    indexAll(item);
+    const size_t at = item.vertices.size();
+    item.vertices.resize(at + count);
+    const int base = static_cast<int>(at);
+    const size_t whole = indices.size() - indices.size() % 3;
+    for (size_t i = 0; i < whole; ++i) item.indices.push_back(base + indices[i]);
+    return item.vertices.data() + at;
+}
+
+void DrawList::indexedTriangles(std::span<const DrawVertex> vertices, std::span<const int> indices) {
+    if (indices.empty()) return triangles(vertices);
+    DrawVertex* dst = appendIndexed(vertices.size(), indices);
+    std::copy(vertices.begin(), vertices.end(), dst);
 }
 
 void DrawList::text(std::string utf8, PixelRect box, const TextStyle& style) {
     if (utf8.empty()) return;
-    DrawItem item;
-    item.kind = DrawItem::Kind::Text;
+    DrawItem& item = newItem(DrawItem::Kind::Text);
     item.text = std::move(utf8);
     item.box = box;
     item.style = style;
-    items_.push_back(std::move(item));
 }
 
 void DrawList::pushClip(PixelRect rect) {
-    DrawItem item;
-    item.kind = DrawItem::Kind::PushClip;
-    item.box = rect;
-    items_.push_back(std::move(item));
+    newItem(DrawItem::Kind::PushClip).box = rect;
 }
 
 void DrawList::popClip() {
-    DrawItem item;
-    item.kind = DrawItem::Kind::PopClip;
-    items_.push_back(std::move(item));
+    newItem(DrawItem::Kind::PopClip);
+}
+
+void DrawList::beginStatic() {
+    newItem(DrawItem::Kind::StaticBegin);
+}
+
+void DrawList::endStatic() {
+    newItem(DrawItem::Kind::StaticEnd);
+}
+
+void DrawList::clear() {
+    for (DrawItem& item : items_) {
+        if (item.vertices.capacity() > 0) {
+            item.vertices.clear();
+            spare_.push_back(std::move(item.vertices));
+        }
+        if (item.indices.capacity() > 0) {
+            item.indices.clear();
+            spareIndices_.push_back(std::move(item.indices));
+        }
+    }
+    items_.clear();
+}
+
+DrawItem& DrawList::newItem(DrawItem::Kind kind) {
+    DrawItem& item = items_.emplace_back();
+    item.kind = kind;
+    if (kind == DrawItem::Kind::Triangles && !spare_.empty()) {
+        item.vertices = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    if (kind == DrawItem::Kind::Triangles && !spareIndices_.empty()) {
+        item.indices = std::move(spareIndices_.back());
+        spareIndices_.pop_back();
+    }
+    return item;
 }
 
 size_t DrawList::vertexCount() const {

@@ -41,10 +41,13 @@ struct TextStyle {
     Color outlineColor{0, 0, 0, 1};
 };
 
+// StaticBegin and StaticEnd bracket what is drawn first and seldom changes (the
+// paper): a backend may keep it as a picture and redraw it only when it changes.
 struct DrawItem {
-    enum class Kind { Triangles, Text, PushClip, PopClip };
+    enum class Kind { Triangles, Text, PushClip, PopClip, StaticBegin, StaticEnd };
     Kind kind = Kind::Triangles;
-    std::vector<DrawVertex> vertices;  // triangles: every three vertices make one
+    std::vector<DrawVertex> vertices;  // triangles: every three vertices make one, unless indexed
+    std::vector<int> indices;          // when set, every three name a triangle's vertices
     TextureId texture = 0;
     std::string text;  // UTF-8
     PixelRect box;     // text box, or clip rectangle
@@ -56,15 +59,24 @@ class DrawList {
     void triangles(std::span<const DrawVertex> vertices, TextureId texture = 0);
     // Room for `count` vertices (a multiple of three) at the end of the list, to fill in place.
     DrawVertex* appendTriangles(size_t count, TextureId texture = 0);
+    // Room for `count` vertices that `indices` (into those, from 0) make into triangles.
+    DrawVertex* appendIndexed(size_t count, std::span<const int> indices, TextureId texture = 0);
+    void indexedTriangles(std::span<const DrawVertex> vertices, std::span<const int> indices);
     void text(std::string utf8, PixelRect box, const TextStyle& style);
     void pushClip(PixelRect rect);
     void popClip();
-    void clear() { items_.clear(); }
+    void beginStatic();
+    void endStatic();
+    // Empties the list but keeps its vertex buffers for the next frame.
+    void clear();
     const std::vector<DrawItem>& items() const { return items_; }
     size_t vertexCount() const;
 
   private:
+    DrawItem& newItem(DrawItem::Kind kind);
     std::vector<DrawItem> items_;
+    std::vector<std::vector<DrawVertex>> spare_;  // emptied buffers with their capacity
+    std::vector<std::vector<int>> spareIndices_;
 };
 
 // How the world maps to the screen this frame.

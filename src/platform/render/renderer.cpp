@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 #include "platform/core/log.h"
@@ -91,7 +93,22 @@ Color buildFrame(const Scene& scene, const Screen& screen, DrawList& out) {
             .push_back({d, sortingLayerIndex(d->sortingLayer), d->orderInLayer, hierarchy.key(*d)});
     }
     Camera* camera = Camera::firstLiveIn(scene);
-    if (camera) drawSorted(world, out, camera->renderView(screen));
+    if (camera) {
+        RenderView view = camera->renderView(screen);
+        // The background layer is the paper: the backend keeps it as a picture while it stays the same.
+        const int background = ProjectSettings::instance().sortingLayer("Background");
+        auto firstMoving = std::stable_partition(world.begin(), world.end(),
+                                                 [&](const PassEntry& e) { return e.layer == background; });
+        std::vector<PassEntry> moving(std::make_move_iterator(firstMoving),
+                                      std::make_move_iterator(world.end()));
+        world.erase(firstMoving, world.end());
+        if (!world.empty()) {
+            out.beginStatic();
+            drawSorted(world, out, view);
+            out.endStatic();
+        }
+        drawSorted(moving, out, view);
+    }
     RenderView pixels;
     pixels.width = screen.width;
     pixels.height = screen.height;
@@ -105,7 +122,7 @@ Color buildFrame(const Scene& scene, const Screen& screen, DrawList& out) {
 namespace {
 
 Uint8 toByte(float v) {
-    return static_cast<Uint8>(std::lround(clamp01(v) * 255));
+    return static_cast<Uint8>(clamp01(v) * 255 + 0.5f);
 }
 
 struct TextureFree {
@@ -154,12 +171,17 @@ struct SdlRenderBackend::Caches {
     std::vector<SDL_Vertex> scratch;
     std::vector<SDL_Rect> clips;
     long long frame = 0;
+    TexturePtr staticPixels;  // the leading static run, drawn over the clear colour
+    SDL_Point staticSize{0, 0};
+    uint64_t staticKey = 0;
 };
 
 SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer)
     : renderer_(renderer), caches_(std::make_unique<Caches>()) {
     // Pictures are scaled smoothly; the hint is read when a texture is made.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_RendererInfo info{};
+    softwareRaster_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 SdlRenderBackend::~SdlRenderBackend() = default;
@@ -168,15 +190,138 @@ size_t SdlRenderBackend::cachedTextCount() const {
     return caches_->text.size();
 }
 
+namespace {
+
+// What a run of items draws, as one number: equal runs draw equal pixels.
+uint64_t contentHash(std::span<const DrawItem> items) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        uint32_t word;
+        size_t i = 0;
+        for (; i + 4 <= bytes; i += 4) {
+            std::memcpy(&word, p + i, 4);
+            h = (h ^ word) * 1099511628211ull;
+        }
+        for (; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    for (const DrawItem& item : items) {
+        mix(&item.kind, sizeof item.kind);
+        mix(&item.texture, sizeof item.texture);
+        mix(item.vertices.data(), item.vertices.size() * sizeof(DrawVertex));
+        mix(item.indices.data(), item.indices.size() * sizeof(int));
+        mix(item.text.data(), item.text.size());
+        mix(&item.box, sizeof item.box);
+        if (item.kind == DrawItem::Kind::Text) mix(textKey(item).data(), textKey(item).size());
+    }
+    return h;
+}
+
+}  // namespace
+
 void SdlRenderBackend::render(const DrawList& list, Color clear) {
     Caches& c = *caches_;
     ++c.frame;
+    std::span<const DrawItem> items = list.items();
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, toByte(clear.r), toByte(clear.g), toByte(clear.b), 255);
-    SDL_RenderClear(renderer_);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    c.clips.clear();
+    if (drawStaticLayer(items, clear)) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    } else {
+        SDL_SetRenderDrawColor(renderer_, toByte(clear.r), toByte(clear.g), toByte(clear.b), 255);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        c.staticPixels.reset();
+    }
+    drawItems(items);
+    std::erase_if(c.text, [&](const auto& e) { return c.frame - e.second.lastUsed > kTextKeepFrames; });
+    std::erase_if(c.pictures, [](const auto& e) { return texturePixels(e.first) == nullptr; });
+}
 
+// A leading static run is drawn once, over the clear colour, into a picture the
+// size of the viewport; while the run stays the same the frame starts by copying
+// that picture instead of clearing and drawing it again. Only SDL's own software
+// rasteriser gains from it.
+bool SdlRenderBackend::drawStaticLayer(std::span<const DrawItem>& items, Color clear) {
+    if (items.empty() || items.front().kind != DrawItem::Kind::StaticBegin) return false;
+    auto end = std::find_if(items.begin(), items.end(),
+                            [](const DrawItem& i) { return i.kind == DrawItem::Kind::StaticEnd; });
+    // On a GPU (or a software one) sampling a screen-sized picture costs about what the flat paper does.
+    if (end == items.end() || !softwareRaster_ || !SDL_RenderTargetSupported(renderer_)) return false;
+    Caches& c = *caches_;
+    std::span<const DrawItem> layer(items.begin() + 1, end);
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer_, &viewport);
+    const Uint8 clearBytes[3] = {toByte(clear.r), toByte(clear.g), toByte(clear.b)};
+    uint64_t key = contentHash(layer);
+    for (Uint8 b : clearBytes) key = (key ^ b) * 1099511628211ull;
+    if (!c.staticPixels || c.staticSize.x != viewport.w || c.staticSize.y != viewport.h) {
+        c.staticPixels.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                               viewport.w, viewport.h));
+        if (!c.staticPixels) return false;
+        c.staticSize = {viewport.w, viewport.h};
+        SDL_SetTextureScaleMode(c.staticPixels.get(), SDL_ScaleModeNearest);  // copied pixel for pixel
+        c.staticKey = key + 1;                                                // never matches: draw it
+    }
+    if (c.staticKey != key) {
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+        if (SDL_SetRenderTarget(renderer_, c.staticPixels.get()) != 0) {
+            c.staticPixels.reset();
+            return false;
+        }
+        SDL_SetRenderDrawColor(renderer_, clearBytes[0], clearBytes[1], clearBytes[2], 255);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        drawItems(layer);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderTarget(renderer_, previous);
+        SDL_RenderSetViewport(renderer_, &viewport);
+        c.staticKey = key;
+    }
+    SDL_SetTextureBlendMode(c.staticPixels.get(), SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, c.staticPixels.get(), nullptr, nullptr);
+    items = {end + 1, items.end()};
+    return true;
+}
+
+// Opaque triangles go without blending and clear ones not at all: SDL's software
+// rasteriser blends each triangle through a scratch surface, which costs far
+// more than filling it. The pixels are the same. (A GPU would rather have one call.)
+void SdlRenderBackend::drawUntexturedRuns(std::span<const SDL_Vertex> vertices,
+                                          std::span<const int> indices) {
+    enum class Run { Clear, Opaque, Blended };
+    const bool indexed = !indices.empty();
+    auto at = [&](size_t corner) -> const SDL_Vertex& {
+        return vertices[indexed ? static_cast<size_t>(indices[corner]) : corner];
+    };
+    auto runOf = [&](size_t i) {
+        Uint8 a0 = at(i).color.a, a1 = at(i + 1).color.a, a2 = at(i + 2).color.a;
+        if ((a0 | a1 | a2) == 0) return Run::Clear;
+        return (a0 & a1 & a2) == 255 ? Run::Opaque : Run::Blended;
+    };
+    const size_t corners = indexed ? indices.size() : vertices.size();
+    size_t start = 0;
+    while (start + 3 <= corners) {
+        Run run = runOf(start);
+        size_t end = start + 3;
+        while (end + 3 <= corners && runOf(end) == run) end += 3;
+        if (run != Run::Clear) {
+            SDL_SetRenderDrawBlendMode(renderer_,
+                                       run == Run::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            const int count = static_cast<int>(end - start);
+            if (indexed)
+                SDL_RenderGeometry(renderer_, nullptr, vertices.data(), static_cast<int>(vertices.size()),
+                                   indices.data() + start, count);
+            else
+                SDL_RenderGeometry(renderer_, nullptr, vertices.data() + start, count, nullptr, 0);
+        }
+        start = end;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderBackend::drawItems(std::span<const DrawItem> items) {
+    Caches& c = *caches_;
+    c.clips.clear();
     auto pictureTexture = [&](TextureId id) -> SDL_Texture* {
         auto it = c.pictures.find(id);
         if (it != c.pictures.end()) return it->second.get();
@@ -191,7 +336,7 @@ void SdlRenderBackend::render(const DrawList& list, Color clear) {
         return c.pictures.emplace(id, std::move(t)).first->second.get();
     };
 
-    for (const DrawItem& item : list.items()) {
+    for (const DrawItem& item : items) {
         switch (item.kind) {
             case DrawItem::Kind::Triangles: {
                 SDL_Texture* texture = nullptr;
@@ -204,8 +349,14 @@ void SdlRenderBackend::render(const DrawList& list, Color clear) {
                         {toByte(v.color.r), toByte(v.color.g), toByte(v.color.b), toByte(v.color.a)},
                         {v.uv.x, v.uv.y}};
                 }
+                const int* indices = item.indices.empty() ? nullptr : item.indices.data();
+                const int indexCount = static_cast<int>(item.indices.size());
+                if (!texture && softwareRaster_) {
+                    drawUntexturedRuns(c.scratch, item.indices);
+                    break;
+                }
                 SDL_RenderGeometry(renderer_, texture, c.scratch.data(), static_cast<int>(c.scratch.size()),
-                                   nullptr, 0);
+                                   indices, indexCount);
                 break;
             }
             case DrawItem::Kind::Text: {
@@ -252,6 +403,9 @@ void SdlRenderBackend::render(const DrawList& list, Color clear) {
                 SDL_RenderSetClipRect(renderer_, &use);
                 break;
             }
+            case DrawItem::Kind::StaticBegin:
+            case DrawItem::Kind::StaticEnd:
+                break;  // only a leading run is kept, by render()
             case DrawItem::Kind::PopClip: {
                 if (!c.clips.empty()) c.clips.pop_back();
                 if (c.clips.empty()) {
@@ -266,9 +420,6 @@ void SdlRenderBackend::render(const DrawList& list, Color clear) {
         }
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
-
-    std::erase_if(c.text, [&](const auto& e) { return c.frame - e.second.lastUsed > kTextKeepFrames; });
-    std::erase_if(c.pictures, [](const auto& e) { return texturePixels(e.first) == nullptr; });
 }
 
 // --- offscreen -----------------------------------------------------------------

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/core/engine.h"
 #include "platform/render/draw_list.h"
 
 struct SDL_Renderer;
+struct SDL_Vertex;
 struct SDL_Surface;
 
 namespace ink {
@@ -34,8 +36,12 @@ class SdlRenderBackend {
     size_t cachedTextCount() const;
 
   private:
+    bool drawStaticLayer(std::span<const DrawItem>& items, Color clear);
+    void drawItems(std::span<const DrawItem> items);
+    void drawUntexturedRuns(std::span<const SDL_Vertex> vertices, std::span<const int> indices);
     struct Caches;
     SDL_Renderer* renderer_;
+    bool softwareRaster_ = false;
     std::unique_ptr<Caches> caches_;
 };
 

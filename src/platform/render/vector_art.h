@@ -1,64 +1,42 @@
 // Vector art: sprites authored as data under resources/Art/ (circles, ellipses,
 // rectangles, rounded rectangles, polygons and strokes with fills, outlines and
-// gradients), tessellated once into anti-aliased triangles and drawn through a
-// DrawList with any transform and tint. The smooth-mesh builders here also
-// serve the line renderer.
+// gradients), tessellated into anti-aliased triangles and drawn through a
+// DrawList with any transform and tint.
 #pragma once
 
-#include <functional>
+#include <map>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/core/json.h"
-#include "platform/render/draw_list.h"
+#include "platform/render/smooth_mesh.h"
 
 namespace ink {
 
-// Triangles in local units whose edge vertices carry a fringe: at draw time each
-// moves outwards by its fringe times the feather width in pixels and fades to
-// clear there, so edges stay about one pixel soft at any scale.
-struct SmoothMesh {
-    std::vector<DrawVertex> vertices;  // every three make a triangle; local units, y up
-    std::vector<Vec2> fringe;          // per vertex, in feather widths; zero inside the shape
-    void clear() {
-        vertices.clear();
-        fringe.clear();
-    }
-};
+struct ArtShapes;
 
-// Fills a simple polygon (either winding, concave allowed) with the colour `paint`
-// gives each point, and a fringe round its edge. With `finestEdge` above 0 the
-// triangles are split, down to that size, wherever the paint bends (gradients).
-void fillPolygon(SmoothMesh& mesh, std::span<const Vec2> outline, const std::function<Color(Vec2)>& paint,
-                 float finestEdge = 0);
+// A picture in its own units (1 = one world unit for sprites). It keeps its
+// shapes and tessellates them once per size class it is drawn at, so small
+// things get few vertices and large ones stay smooth.
+class VectorArt {
+  public:
+    explicit VectorArt(std::unique_ptr<const ArtShapes> shapes);
+    ~VectorArt();
+    VectorArt(const VectorArt&) = delete;
+    VectorArt& operator=(const VectorArt&) = delete;
 
-struct StrokePoint {
-    Vec2 position;
-    float width = 0.1f;  // full width, local units
-    Color color{0, 0, 0, 1};
-};
-
-struct StrokeStyle {
-    bool closed = false;
-    int capVertices = 8;     // per half circle of a round end; 0 for a flat end
-    int cornerVertices = 8;  // per half turn of a round join
-};
-
-// A polyline swept by a round pen: quads along the segments, round joins and
-// ends. Repeated and non-finite points are skipped; fewer than two distinct
-// points draw nothing.
-void strokePolyline(SmoothMesh& mesh, std::span<const StrokePoint> points, const StrokeStyle& style);
-
-// Appends the mesh, transformed by `toPixels` and multiplied by `tint`.
-void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixels, Color tint = {},
-                    float featherPx = 1.0f);
-
-// A tessellated picture in its own units (1 = one world unit for sprites).
-struct VectorArt : SmoothMesh {
     std::string path;
-    Vec2 min, max;  // bounds
+    Vec2 min, max;  // bounds, outlines included
+
+    // The mesh for drawing at `pixelsPerUnit` pixels per art unit, flattened to about a
+    // quarter pixel there; built on first use per size class (half an octave) and kept.
+    const SmoothMesh& meshFor(float pixelsPerUnit) const;
+    size_t cachedMeshCount() const { return meshes_.size(); }
+
+  private:
+    std::unique_ptr<const ArtShapes> shapes_;
+    mutable std::map<int, SmoothMesh> meshes_;  // by size class; map nodes never move
 };
 
 // Loads "Art/Rock" from resources/Art/Rock.json; nullptr (with the error logged) when missing or broken.
@@ -68,7 +46,7 @@ const VectorArt* loadVectorArt(const std::string& resourcePath);
 std::unique_ptr<VectorArt> buildVectorArt(const Json& doc, const std::string& file,
                                           std::vector<std::string>& errors);
 
-// Appends the art, transformed by `toPixels` (local units to pixels) and multiplied by `tint`.
+// Appends the art's mesh for the scale of `toPixels` (local units to pixels), multiplied by `tint`.
 void drawVectorArt(DrawList& out, const VectorArt& art, const Affine& toPixels, Color tint = {});
 
 }  // namespace ink

@@ -7,7 +7,9 @@
 #include <iostream>
 
 #include "platform/audio/audio.h"
+#include "platform/core/frame_stats.h"
 #include "platform/core/log.h"
+#include "platform/render/frame_stats_overlay.h"
 #include "platform/render/renderer.h"
 #include "platform/render/vector_art.h"
 #include "platform/services/device.h"
@@ -21,7 +23,7 @@ namespace {
 constexpr float kMaxFrameSeconds = 0.1f;
 // Wider than this (width over height), the play area stops growing.
 constexpr double kWidestAspect = 3.0 / 4.0;
-// A minimised window draws no more often than this.
+// A minimised window runs the game no more often than this, and draws nothing.
 constexpr double kHiddenFrameSeconds = 1.0 / 20.0;
 
 // The frame length the loop aims for: the device's target frame rate.
@@ -46,6 +48,7 @@ class Window {
             return;
         }
         videoStarted_ = true;
+        FrameStats::instance().markStartup("video");
         int w = options.width, h = options.height;
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
@@ -71,8 +74,10 @@ class Window {
         log::info(std::string("window: drawing with ") + (info.name ? info.name : "?") +
                   (vsync_ ? ", paced by the display" : ", paced by the clock"));
         backend_ = std::make_unique<SdlRenderBackend>(renderer_);
+        FrameStats::instance().markStartup("window");
         setIcon();
         refreshScreen();
+        FrameStats::instance().markStartup("icon");
     }
 
     // The title bar and task bar show the game's own art, drawn like every sprite.
@@ -127,21 +132,30 @@ class Window {
         engine_.onFrameStart = [this] { pollEvents(); };
         Uint64 last = SDL_GetPerformanceCounter();
         const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
+        FrameStats& stats = FrameStats::instance();
         while (!engine_.quitRequested) {
             Uint64 now = SDL_GetPerformanceCounter();
             double real = static_cast<double>(now - last) / tick;
             last = now;
+            stats.beginFrame();
             engine_.frame(std::min(static_cast<float>(real), kMaxFrameSeconds));
             if (engine_.quitRequested) break;
-            refreshScreen();
-            drawFrame();
-            SDL_RenderPresent(renderer_);
+            // Nobody sees a minimised window: the game runs on, slowly, and nothing is drawn.
+            if (!hidden_) {
+                stats.enter(FramePhase::Render);
+                refreshScreen();
+                drawFrame();
+                stats.enter(FramePhase::Present);
+                SDL_RenderPresent(renderer_);
+                stats.markStartup("firstFrame");
+            }
+            stats.endFrame();
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / tick;
-            // Vsync paces the loop unless the target is slower than the display; without
-            // it (or while hidden) sleep instead of spinning.
+            // Vsync, where it really waits, makes frames take the display's time and no
+            // sleep follows; without it (or with one that does not wait, as on a virtual
+            // display), or while hidden, sleep to the target instead of spinning.
             double paced = pacedFrameSeconds(hidden_);
-            if ((!vsync_ || hidden_ || paced > 1.0 / 50) && spent < paced)
-                SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
+            if (spent < paced) SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
         }
         engine_.onFrameStart = nullptr;
         return 0;
@@ -175,6 +189,7 @@ class Window {
     // The frame in the play area, and the side bars (when there are any) a shade darker.
     void drawFrame() {
         Color clear = buildFrame(engine_.scene(), engine_.screen, list_);
+        if (showStats_) drawFrameStatsOverlay(list_, FrameStats::instance().lastSecond(), pixelsPerPoint_.y);
         SDL_RenderSetViewport(renderer_, &game_);
         backend_->render(list_, clear);
         SDL_RenderSetViewport(renderer_, nullptr);
@@ -224,6 +239,7 @@ class Window {
                     break;
                 case SDL_KEYDOWN:
                     if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen();
+                    if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) showStats_ = !showStats_;
                     engine_.input.push({InputEvent::Kind::KeyDown, {}, e.key.keysym.sym});
                     break;
                 case SDL_KEYUP:
@@ -250,10 +266,13 @@ class Window {
                 setFocus(false);
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                if (hidden_) break;
                 hidden_ = true;
                 engine_.setApplicationPause(true);
                 break;
             case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
                 if (hidden_) engine_.setApplicationPause(false);
                 hidden_ = false;
                 break;
@@ -288,7 +307,7 @@ class Window {
     Vec2 lastPointer_;
     bool pointerHeld_ = false;
     std::string error_;
-    bool videoStarted_ = false, vsync_ = false, hidden_ = false, focused_ = true;
+    bool videoStarted_ = false, vsync_ = false, hidden_ = false, focused_ = true, showStats_ = false;
 };
 
 }  // namespace

@@ -176,6 +176,7 @@ const SmoothMesh& Image::plainShape(const UiRect& rect, float pixelsPerUnit) {
         }
     }
     fillPolygon(shape_, outline, [](Vec2) { return Color{1, 1, 1, 1}; });
+    weld(shape_);
     return shape_;
 }
 
@@ -191,7 +192,7 @@ void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
         meshToLocal.m[0][0] = k.x;
         meshToLocal.m[1][1] = k.y;
         meshToLocal.t = Vec3(area.min - scaled(a->min, k));
-        mesh = a;
+        mesh = &a->meshFor(pixelScale(ctx.toPixels * meshToLocal));
         meshBounds = {a->min, a->max};
     } else if (sprite.empty()) {
         mesh = &plainShape(ctx.rect, ctx.pixelsPerUnit);
@@ -201,7 +202,8 @@ void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
     }
     SmoothMesh cut;
     if (imageType == ImageType::Filled) {
-        cut = clipToFill(*mesh, meshBounds, {fillMethod, fillOrigin, fillAmount, fillClockwise});
+        cut = clipToFill(mesh->indices.empty() ? *mesh : unwelded(*mesh), meshBounds,
+                         {fillMethod, fillOrigin, fillAmount, fillClockwise});
         mesh = &cut;
     }
     Affine toPixels = ctx.toPixels * meshToLocal;

@@ -153,6 +153,36 @@ TEST_F(RenderTest, BackendClipsAndDrawsTextItKeepsOnlyWhileUsed) {
     EXPECT_EQ(target.pixel(50, 50), (Color{1, 1, 1, 1}));
 }
 
+// The paper is kept as a picture between frames: it must look exactly as drawn
+// directly, and a change to it must show in the very next frame.
+TEST(StaticLayerTest, AKeptBackgroundDrawsAsDirectAndFollowsItsChanges) {
+    OffscreenTarget kept(64, 64), direct(64, 64);
+    ASSERT_TRUE(kept.valid() && direct.valid());
+    auto quad = [](DrawList& list, float x0, float x1, Color c) {
+        const DrawVertex v[6] = {{{x0, 0}, c, {}}, {{x1, 0}, c, {}},  {{x1, 64}, c, {}},
+                                 {{x0, 0}, c, {}}, {{x1, 64}, c, {}}, {{x0, 64}, c, {}}};
+        list.triangles(v);
+    };
+    const Color clear{0.2f, 0.2f, 0.2f, 1};
+    for (Color paper : {Color{1, 0, 0, 1}, Color{1, 0, 0, 1}, Color{0, 1, 0, 0.5f}}) {
+        DrawList withLayer, plain;
+        withLayer.beginStatic();
+        quad(withLayer, 0, 40, paper);
+        withLayer.endStatic();
+        quad(withLayer, 30, 50, {0, 0, 1, 0.5f});
+        quad(plain, 0, 40, paper);
+        quad(plain, 30, 50, {0, 0, 1, 0.5f});
+        kept.render(withLayer, clear);
+        direct.render(plain, clear);
+        for (int x : {5, 35, 45, 60}) {
+            Color a = kept.pixel(x, 32), b = direct.pixel(x, 32);
+            EXPECT_NEAR(a.r, b.r, 1e-3f) << "x " << x;
+            EXPECT_NEAR(a.g, b.g, 1e-3f) << "x " << x;
+            EXPECT_NEAR(a.b, b.b, 1e-3f) << "x " << x;
+        }
+    }
+}
+
 TEST(TextTest, MeasureBreaksLinesAtTheWidthAndBoldIsWider) {
     TextStyle style;
     style.sizePx = 30;

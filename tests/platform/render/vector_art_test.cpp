@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/project_settings.h"
+#include "platform/platform_components.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/render/vector_art.h"
 
 namespace ink {
@@ -56,18 +62,92 @@ TEST(VectorArtTest, ShapesTessellateWithinTheirBoundsAndGradientsReachTheirStops
     std::vector<std::string> errors;
     auto art = buildVectorArt(Json::parse(json), "good.json", errors);
     ASSERT_NE(art, nullptr) << (errors.empty() ? "" : errors.front());
-    EXPECT_EQ(art->vertices.size() % 3, 0u);
+    const SmoothMesh& mesh = art->meshFor(100);
+    EXPECT_EQ(mesh.vertices.size() % 3, 0u);
     // Scaled by 2: the rectangle spans -1..1; the outline adds half its width round the polygon.
     EXPECT_NEAR(art->min.x, -1, 1e-4f);
     EXPECT_NEAR(art->max.x, 2.1f, 1e-3f);
     EXPECT_NEAR(art->max.y, 2.1f, 1e-3f);
     float reddest = 0, bluest = 0;
-    for (auto& v : art->vertices) {
+    for (auto& v : mesh.vertices) {
         if (v.position.x <= -0.999f) reddest = std::max(reddest, v.color.r);
         if (v.position.x >= 0.999f && v.position.y < 0.5f) bluest = std::max(bluest, v.color.b);
     }
     EXPECT_GT(reddest, 0.99f);
     EXPECT_GT(bluest, 0.99f);
+}
+
+TEST(VectorArtTest, MeshesAreCachedPerSizeClassWithDetailToMatch) {
+    std::vector<std::string> errors;
+    auto art = buildVectorArt(Json::parse(R"({"shapes": [{"type": "circle", "radius": 1, "fill": "#ff0000",
+        "outline": {"width": 0.05, "color": "#000000"}}]})"),
+                              "ring.json", errors);
+    ASSERT_NE(art, nullptr);
+    const SmoothMesh& small = art->meshFor(40);
+    EXPECT_EQ(&art->meshFor(40), &small);
+    EXPECT_EQ(&art->meshFor(41), &small) << "a slightly different scale is the same size class";
+    EXPECT_EQ(art->cachedMeshCount(), 1u);
+    const SmoothMesh& large = art->meshFor(640);
+    EXPECT_EQ(art->cachedMeshCount(), 2u);
+    EXPECT_EQ(&art->meshFor(40), &small) << "the small mesh is kept, not rebuilt";
+    EXPECT_GT(large.vertices.size(), 2 * small.vertices.size());
+    EXPECT_LT(art->meshFor(4).vertices.size(), small.vertices.size());
+}
+
+TEST(VectorArtTest, WeldingSharesVerticesButKeepsEveryTriangleInOrder) {
+    SmoothMesh mesh;
+    const Vec2 outline[] = {{0, 0}, {2, 0}, {2, 1}, {1, 0.4f}, {0, 1}};
+    fillPolygon(mesh, outline, [](Vec2 p) { return Color{p.x / 2, 0, 1, 1}; });
+    strokePolyline(mesh, std::vector<StrokePoint>{{{0, 0}, 0.2f}, {{2, 1}, 0.1f}}, {});
+    SmoothMesh welded = mesh;
+    weld(welded);
+    ASSERT_EQ(welded.indices.size(), mesh.vertices.size());
+    EXPECT_LT(welded.vertices.size() * 2, mesh.vertices.size());
+    SmoothMesh back = unwelded(welded);
+    ASSERT_EQ(back.vertices.size(), mesh.vertices.size());
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        EXPECT_EQ(back.vertices[i].position, mesh.vertices[i].position) << i;
+        EXPECT_EQ(back.vertices[i].color, mesh.vertices[i].color) << i;
+        EXPECT_EQ(back.fringe[i], mesh.fringe[i]) << i;
+    }
+    // Drawn, both give the same triangles.
+    DrawList plain, indexed;
+    drawSmoothMesh(plain, mesh, Affine{});
+    drawSmoothMesh(indexed, welded, Affine{});
+    const DrawItem &p = plain.items().front(), &q = indexed.items().front();
+    ASSERT_EQ(q.indices.size(), p.vertices.size());
+    for (size_t i = 0; i < p.vertices.size(); ++i)
+        EXPECT_EQ(q.vertices[static_cast<size_t>(q.indices[i])].position, p.vertices[i].position) << i;
+}
+
+TEST(VectorArtTest, SpritesShareTheirArtsMeshAndARescaledScreenDrawsAFinerOne) {
+    ASSERT_TRUE(ProjectSettings::instance().load(INKGUARD_RESOURCES_DIR "/ProjectSettings.json"));
+    registerPlatformComponents();
+    Engine engine;
+    engine.scene().createObject("Camera")->addComponent<Camera>()->orthographicSize = 6.4f;
+    SpriteRenderer* sprites[2];
+    for (int i = 0; i < 2; ++i) {
+        GameObject* o = engine.scene().createObject("Ball");
+        o->setPosition({i * 2.0f - 1, 0, 0});
+        sprites[i] = o->addComponent<SpriteRenderer>();
+        sprites[i]->sprite = "Art/SpikedBall";
+    }
+    const VectorArt* art = sprites[0]->art();
+    ASSERT_NE(art, nullptr);
+    EXPECT_EQ(sprites[1]->art(), art);
+    DrawList list;
+    struct Case {
+        int width, height;
+        float pixelsPerUnit;  // 960 pixels over 12.8 units, and twice that
+    };
+    size_t previous = 0;
+    for (Case c : {Case{540, 960, 75}, Case{1080, 1920, 150}}) {
+        buildFrame(engine.scene(), {c.width, c.height, 160}, list);
+        const SmoothMesh& mesh = art->meshFor(c.pixelsPerUnit);
+        EXPECT_EQ(list.vertexCount(), 2 * mesh.vertices.size()) << c.width << " wide";
+        EXPECT_GT(list.vertexCount(), previous) << c.width << " wide";
+        previous = list.vertexCount();
+    }
 }
 
 TEST(VectorArtTest, MissingArtIsLoggedOnceAndDrawsNothing) {
@@ -87,7 +167,7 @@ TEST(VectorArtTest, EveryShippedArtLoads) {
                              "Art/Star", "Art/HandPointer"}) {
         const VectorArt* art = loadVectorArt(name);
         ASSERT_NE(art, nullptr) << name;
-        EXPECT_FALSE(art->vertices.empty()) << name;
+        EXPECT_FALSE(art->meshFor(75).vertices.empty()) << name;
     }
 }
 
