@@ -204,7 +204,8 @@ int runApp(int argc, char** argv) {
         "start-up times as one JSON line; headless frames are then drawn offscreen too");
     const std::vector<std::pair<CLI::App*, ToolRunner>> tools = [&app] {
         std::vector<std::pair<CLI::App*, ToolRunner>> list;
-        for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addPlayTool, addValidateLevelsTool}) {
+        for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addLevelSheetTool, addEditTool, addPlayTool,
+                         addValidateLevelsTool}) {
             ToolRunner run = add(app);
             list.emplace_back(app.get_subcommands({}).back(), std::move(run));
         }

@@ -269,6 +269,10 @@ bool prepare(std::string& error) {
 
 }  // namespace
 
+std::string formatInlineJson(const Json& value) {
+    return inlineForm(value);
+}
+
 std::string formatTemplateJson(const Json& document) {
     std::string out;
     formatInto(document, 0, 0, out);

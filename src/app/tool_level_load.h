@@ -23,6 +23,8 @@ LevelCollection collectLevelTemplate(const Json& document, const std::string& fi
 
 // Two-space indented, with short arrays and objects kept on one line.
 std::string formatTemplateJson(const Json& document);
+// One line of the same form: floats as the float they came from, ", " between items.
+std::string formatInlineJson(const Json& value);
 
 // A look at a level as the player gets it: the gameplay scene with that level loaded.
 struct LevelPreview {

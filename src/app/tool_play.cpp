@@ -114,12 +114,14 @@ class ResultProbe : public SceneSystem {
     long steps = 0;  // completed; also the index of the step under way
     long resultStep = -1;
     bool win = false;
+    std::function<void()> atResult;
 
     void fixedStep(float) override {
         GameController* game = GameController::instance;
         if (resultStep < 0 && game && game->state == GameController::STATE::RESULT) {
             resultStep = steps;
             win = game->win;
+            if (atResult) atResult();
         }
         ++steps;
     }
@@ -372,6 +374,14 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
     save.showHintHand = true;
 
     ResultProbe* probe = &engine.scene().system<ResultProbe>();
+    std::string resultShotError;
+    bool resultShot = false;
+    if (o.atResult || (o.screenshotAtResult && !o.screenshot.empty()))
+        probe->atResult = [&] {
+            if (o.atResult) o.atResult(engine);
+            if (o.screenshotAtResult && !o.screenshot.empty())
+                resultShot = writeScreenshot(engine, o, resultShotError);
+        };
     // A stroke may press a button that reloads or leaves the scene, taking the probe with it.
     int sceneLoads = 0;
     engine.onSceneLoaded = [&sceneLoads](Scene&) { ++sceneLoads; };
@@ -398,6 +408,11 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         }
     }
 
+    if (o.atDrawable) o.atDrawable(engine);
+    if (o.openingOnly) {
+        out.level = o.level;
+        return 0;
+    }
     const std::vector<RecordedStroke> strokes = o.strokesAtPlay ? o.strokesAtPlay() : o.strokes;
     if (strokes.empty()) {
         error = "no strokes to draw on level " + std::to_string(o.level);
@@ -472,7 +487,11 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         if (sceneLoads != resultLoads || liveGame() != game) break;
     }
     out.events = kits.recorder.events;
-    if (!o.screenshot.empty() && !writeScreenshot(engine, o, error)) return 1;
+    if (o.screenshotAtResult && !o.screenshot.empty() && !resultShot) {
+        error = resultShotError.empty() ? "no result frame for " + o.screenshot : resultShotError;
+        return 1;
+    }
+    if (!o.screenshotAtResult && !o.screenshot.empty() && !writeScreenshot(engine, o, error)) return 1;
     return 0;
 }
 
@@ -504,6 +523,7 @@ ToolRunner addPlayTool(CLI::App& app) {
     struct Args {
         int level = 0;
         std::string strokeFile, dataDir, settingsFile, screenshot;
+        bool resultFrame = false;
     };
     auto args = std::make_shared<Args>();
     CLI::App* root = &app;
@@ -517,6 +537,8 @@ ToolRunner addPlayTool(CLI::App& app) {
         "Data folder whose record the run starts from; the run plays on a copy (default: a fresh one)");
     cmd->add_option("--settings", args->settingsFile, "Settings file over the authored values");
     cmd->add_option("--screenshot", args->screenshot, "Write the frame of the result as a PNG");
+    cmd->add_flag("--result-frame", args->resultFrame,
+                  "Take the screenshot in the physics step that decided the result, before the result panel");
     return [args, root] {
         std::string error;
         PlayOptions o;
@@ -527,6 +549,7 @@ ToolRunner addPlayTool(CLI::App& app) {
             if (auto* global = root->get_option_no_throw("--data-dir"); global && global->count() > 0)
                 o.dataDir = global->as<std::string>();
         o.screenshot = args->screenshot;
+        o.screenshotAtResult = args->resultFrame;
         // Found out before the run rather than after it.
         if (!o.screenshot.empty()) {
             const std::filesystem::path folder = std::filesystem::absolute(o.screenshot).parent_path();

@@ -13,6 +13,8 @@
 
 namespace ink {
 
+class Engine;
+
 // One stroke: world points, drawn after `delay` seconds (counted from the moment the
 // level becomes drawable, or from the end of the previous stroke) at `speed` world
 // units per second. A single point is a tap.
@@ -37,8 +39,13 @@ struct PlayOptions {
     std::vector<RecordedStroke> strokes;
     // When set, gives the strokes once the level is drawable (they may depend on the level).
     std::function<std::vector<RecordedStroke>()> strokesAtPlay;
-    std::string dataDir;     // the record to start from, played on a copy; empty: a fresh folder
-    std::string screenshot;  // PNG of the frame at which the result was seen
+    std::string dataDir;              // the record to start from, played on a copy; empty: a fresh folder
+    std::string screenshot;           // PNG of the frame at which the result was seen
+    bool screenshotAtResult = false;  // taken in the step that decided it, before the result panel
+    // Called once the level is drawable, before any stroke, and in the physics step
+    // that decided the result (the frame the player sees at that moment).
+    std::function<void(Engine&)> atDrawable, atResult;
+    bool openingOnly = false;  // stop once the level is drawable (no strokes needed)
     int width = 540, height = 960;
 };
 

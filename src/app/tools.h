@@ -15,6 +15,8 @@ using ToolRunner = std::function<int()>;
 
 ToolRunner addLevelCatalogueTool(CLI::App& app);
 ToolRunner addLevelLoadTool(CLI::App& app);
+ToolRunner addLevelSheetTool(CLI::App& app);
+ToolRunner addEditTool(CLI::App& app);
 ToolRunner addPlayTool(CLI::App& app);
 ToolRunner addValidateLevelsTool(CLI::App& app);
 

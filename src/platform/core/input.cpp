@@ -88,7 +88,10 @@ void Input::beginFrame() {
                 if (!held_.count(e.key)) pressed_.insert(e.key);
                 held_.insert(e.key);
                 releaseNextFrame_.erase(e.key);
-                if (e.key >= 32 && e.key < 127) typed_.push_back(static_cast<char>(e.key));
+                if (e.typesKey && e.key >= 32 && e.key < 127) typed_.push_back(static_cast<char>(e.key));
+                break;
+            case K::Text:
+                typed_ += e.text;
                 break;
             case K::KeyUp:
                 if (pressed_.count(e.key))

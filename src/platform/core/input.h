@@ -39,10 +39,13 @@ int fromName(const std::string& name);  // "space", "a", "f11", ...; -1 unknown
 }  // namespace keys
 
 struct InputEvent {
-    enum class Kind { PointerDown, PointerMove, PointerUp, PointerCancel, KeyDown, KeyUp };
+    enum class Kind { PointerDown, PointerMove, PointerUp, PointerCancel, KeyDown, KeyUp, Text };
     Kind kind;
-    Vec2 position;  // pointer events, screen pixels (origin bottom left)
-    int key = 0;    // key events
+    Vec2 position;     // pointer events, screen pixels (origin bottom left)
+    int key = 0;       // key events
+    std::string text;  // Text events: what the keyboard typed, shift and layout applied (UTF-8)
+    // A key going down types its own character, unless its text comes as a Text event.
+    bool typesKey = true;
 };
 
 class Input {

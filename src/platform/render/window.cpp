@@ -21,8 +21,6 @@ namespace {
 
 // The game never sees a frame longer than this, however long the real one took.
 constexpr float kMaxFrameSeconds = 0.1f;
-// Wider than this (width over height), the play area stops growing.
-constexpr double kWidestAspect = 3.0 / 4.0;
 // A minimised window runs the game no more often than this, and draws nothing.
 constexpr double kHiddenFrameSeconds = 1.0 / 20.0;
 
@@ -35,7 +33,8 @@ double pacedFrameSeconds(bool hidden) {
 
 class Window {
   public:
-    Window(Engine& engine, const WindowOptions& options) : engine_(engine) {
+    Window(Engine& engine, const WindowOptions& options)
+        : engine_(engine), widestAspect_(options.widestAspect) {
         // Windows scales unaware windows up blurrily; ask for points and real pixels instead.
 #ifdef SDL_HINT_WINDOWS_DPI_AWARENESS
         SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
@@ -170,7 +169,7 @@ class Window {
         if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;
         // A portrait game in a wide window (full screen on a monitor) keeps a
         // portrait play area in the middle, with bars at its sides.
-        int gw = std::min(pw, static_cast<int>(std::lround(ph * kWidestAspect)));
+        int gw = widestAspect_ > 0 ? std::min(pw, static_cast<int>(std::lround(ph * widestAspect_))) : pw;
         game_ = {(pw - gw) / 2, 0, gw, ph};
         if (gw != engine_.screen.width || ph != engine_.screen.height)
             log::debug("window: " + std::to_string(ww) + "x" + std::to_string(wh) + " points, drawing at " +
@@ -240,7 +239,11 @@ class Window {
                 case SDL_KEYDOWN:
                     if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen();
                     if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) showStats_ = !showStats_;
-                    engine_.input.push({InputEvent::Kind::KeyDown, {}, e.key.keysym.sym});
+                    // Characters arrive as text input, with shift and the keyboard layout applied.
+                    engine_.input.push({InputEvent::Kind::KeyDown, {}, e.key.keysym.sym, {}, false});
+                    break;
+                case SDL_TEXTINPUT:
+                    engine_.input.push({InputEvent::Kind::Text, {}, 0, e.text.text});
                     break;
                 case SDL_KEYUP:
                     engine_.input.push({InputEvent::Kind::KeyUp, {}, e.key.keysym.sym});
@@ -298,6 +301,7 @@ class Window {
     }
 
     Engine& engine_;
+    double widestAspect_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderBackend> backend_;

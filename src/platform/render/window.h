@@ -13,6 +13,8 @@ struct WindowOptions {
     int width = 540;  // window size in screen points; shrunk to fit a smaller display
     int height = 960;
     std::string title = "Inkguard";
+    // Wider than this (width over height) the play area stops growing; 0: it fills the window.
+    double widestAspect = 3.0 / 4.0;
 };
 
 // Runs the engine's current scene until the window is closed; returns the exit code.

@@ -62,5 +62,19 @@ TEST_F(InputFieldTest, TypesWhileSelectedAndEndsOnReturnOrAnotherControl) {
     EXPECT_TRUE(field->placeholder->gameObject()->activeSelf());
 }
 
+// A window sends the keys and, apart, the text they make with shift and the
+// layout applied: the text is typed once, and capitals and quotes come through.
+TEST_F(InputFieldTest, TypesTheWindowsTextOnceBesideItsKeys) {
+    tap({540, 1200});
+    for (const char* typed : {"R", "\"", "["}) {
+        const int shifted = static_cast<unsigned char>(typed[0]);
+        engine.input.push({InputEvent::Kind::KeyDown, {}, std::tolower(shifted), {}, false});
+        engine.input.push({InputEvent::Kind::Text, {}, 0, typed});
+        engine.input.push({InputEvent::Kind::KeyUp, {}, std::tolower(shifted)});
+        frame();
+    }
+    EXPECT_EQ(field->text(), "R\"[");
+}
+
 }  // namespace
 }  // namespace ink::uitest
