@@ -6,6 +6,7 @@
 #include "analytics/event_controller.h"
 #include "data/data_param.h"
 #include "data/datacontroller.h"
+#include "game/menu_controller.h"
 
 namespace ink {
 
@@ -25,7 +26,11 @@ void Datacontroller::ShowInter() {
 void Datacontroller::RemoveAdsFunc() {
     saveData.removeAds = true;
     SaveChanges();
-    if (AdsController* ads = AdsController::instance) ads->HideBanner();
+    // On the menu its own buttons go too; the banner goes everywhere.
+    if (MenuController* menu = MenuController::instance)
+        menu->DisplayBtnRemoveAds();
+    else if (AdsController* ads = AdsController::instance)
+        ads->HideBanner();
 }
 
 }  // namespace ink

@@ -4,7 +4,7 @@
 
 #include "ads/ads_controller.h"
 #include "data/datacontroller.h"
-#include "game/menu_controller.h"
+#include "game/loading_panel.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/services/ad_kit.h"
@@ -53,7 +53,7 @@ void AppOpenAdLauncher::start() {
 
 void AppOpenAdLauncher::onApplicationPause(bool paused) {
     using M = AppOpenAdManager;
-    if (!paused && M::ConfigResumeApp && !M::ResumeFromAds && MenuController::firstTime) {
+    if (!paused && M::ConfigResumeApp && !M::ResumeFromAds && LoadingPanel::firstTime) {
         M::Instance().ShowAdIfAvailable();
         log::error("=== show change app open ads");
     }

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -67,12 +66,8 @@ void endSession(Engine& engine) {
     engine.setApplicationPause(true);
 }
 
-// The window opens the game when its scenes are there, the layer's demo before that.
-std::string defaultWindowScene(const Engine& engine) {
-    std::error_code ec;
-    return std::filesystem::exists(engine.resources.root() + "/scenes/GamePlay.json", ec) ? "GamePlay"
-                                                                                          : "Demo";
-}
+// The window opens the game as a player meets it: the first scene, which loads the menu.
+constexpr const char* kFirstScene = "Loading";
 
 // Long enough for a working kit, short enough that a stuck one is not felt.
 constexpr double kKitAnswerWait = 0.25;
@@ -84,8 +79,12 @@ bool bootEngine(Engine& engine, const Options& o) {
         return false;
     }
     registerDemoComponents();
-    // No first scene yet: its loading would cover the kit's answer before any level starts.
-    EventController::StartKitBeforeFirstLevel(kKitAnswerWait);
+    // The first scene's loading covers the kit's answer; a scene opened straight onto a
+    // level gives it a moment before anything runs.
+    if (o.scene == kFirstScene)
+        EventController::StartKit();
+    else
+        EventController::StartKitBeforeFirstLevel(kKitAnswerWait);
     engine.screen.width = o.width;
     engine.screen.height = o.height;
     if (!engine.loadSceneNow(o.scene)) {
@@ -169,7 +168,7 @@ int runWindowed(Options o) {
     Engine engine;
     // Every clip is synthesised meanwhile, so no first tap waits for its sound.
     audioClips().preloadAll();
-    if (o.scene.empty()) o.scene = defaultWindowScene(engine);
+    if (o.scene.empty()) o.scene = kFirstScene;
     if (!bootEngine(engine, o)) return 1;
     FrameStats::instance().markStartup("boot");
     // The window reports the focus loss itself when the player closes it.
@@ -185,7 +184,7 @@ int runApp(int argc, char** argv) {
     Options o;
     app.add_flag("--headless", o.headless, "Run the game loop without a window");
     app.add_option("--scene", o.scene,
-                   "Scene to open (default: GamePlay in a window, Demo until it exists; Empty headless)");
+                   "Scene to open (default: the first scene, Loading, in a window; Empty headless)");
     app.add_option("--seconds", o.seconds, "Seconds of game time to run (headless)")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--frame-time", o.frameTime, "Fixed frame time in seconds (headless)")
@@ -205,7 +204,7 @@ int runApp(int argc, char** argv) {
     const std::vector<std::pair<CLI::App*, ToolRunner>> tools = [&app] {
         std::vector<std::pair<CLI::App*, ToolRunner>> list;
         for (auto add : {addLevelCatalogueTool, addLevelLoadTool, addLevelSheetTool, addEditTool, addPlayTool,
-                         addValidateLevelsTool}) {
+                         addRunTool, addValidateLevelsTool}) {
             ToolRunner run = add(app);
             list.emplace_back(app.get_subcommands({}).back(), std::move(run));
         }

@@ -149,21 +149,6 @@ class StrokeWatcher : public Component {
     }
 };
 
-double polylineLength(const std::vector<Vec2>& pts) {
-    double total = 0;
-    for (size_t i = 1; i < pts.size(); ++i) total += distance(pts[i - 1], pts[i]);
-    return total;
-}
-
-Vec2 pointAlong(const std::vector<Vec2>& pts, double s) {
-    for (size_t i = 1; i < pts.size(); ++i) {
-        double seg = distance(pts[i - 1], pts[i]);
-        if (s <= seg && seg > 0) return lerp(pts[i - 1], pts[i], static_cast<float>(s / seg));
-        s -= seg;
-    }
-    return pts.back();
-}
-
 // Draws the strokes one after the other as one finger: a press, a move every frame
 // at the stroke's speed, and a release a frame after the last point is reached.
 class StrokeDriver {
@@ -237,6 +222,21 @@ bool writeScreenshot(Engine& engine, const PlayOptions& o, std::string& error) {
 }
 
 }  // namespace
+
+double polylineLength(const std::vector<Vec2>& pts) {
+    double total = 0;
+    for (size_t i = 1; i < pts.size(); ++i) total += distance(pts[i - 1], pts[i]);
+    return total;
+}
+
+Vec2 pointAlong(const std::vector<Vec2>& pts, double s) {
+    for (size_t i = 1; i < pts.size(); ++i) {
+        double seg = distance(pts[i - 1], pts[i]);
+        if (s <= seg && seg > 0) return lerp(pts[i - 1], pts[i], static_cast<float>(s / seg));
+        s -= seg;
+    }
+    return pts.back();
+}
 
 std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const std::string& source,
                                                         std::string* error) {
@@ -430,7 +430,9 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         const StrokeDriver::Fed fed = driver.feed(engine);
         if (fed == StrokeDriver::Fed::Press) clonesBefore = DrawingManager::cloneNumber;
         engine.frame(kFrameTime);
-        if (sceneLoads != attemptLoads) {
+        // The loading panel showing is the attempt being left; the scene switches after its bar.
+        const GameObject* loading = liveGame() ? liveGame()->loadingPanel.get() : nullptr;
+        if (sceneLoads != attemptLoads || (loading && loading->activeInHierarchy())) {
             error = "level " + std::to_string(o.level) + ": stroke " + std::to_string(drawing + 1) +
                     " pressed a button that left the attempt before its result";
             return 1;

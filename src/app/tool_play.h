@@ -70,6 +70,11 @@ int playLevel(const PlayOptions& options, PlayOutcome& outcome, std::string& err
 // The one JSON line the tool prints.
 Json outcomeJson(const PlayOutcome& outcome);
 
+// Length of a polyline, and the point `s` along it (its end beyond that), for strokes
+// and drags played as a finger would.
+double polylineLength(const std::vector<Vec2>& pts);
+Vec2 pointAlong(const std::vector<Vec2>& pts, double s);
+
 // Project settings, component types and the catalogue, once per process.
 bool prepareGame(std::string& error);
 

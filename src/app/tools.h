@@ -18,6 +18,7 @@ ToolRunner addLevelLoadTool(CLI::App& app);
 ToolRunner addLevelSheetTool(CLI::App& app);
 ToolRunner addEditTool(CLI::App& app);
 ToolRunner addPlayTool(CLI::App& app);
+ToolRunner addRunTool(CLI::App& app);
 ToolRunner addValidateLevelsTool(CLI::App& app);
 
 }  // namespace ink

@@ -11,9 +11,14 @@
 #include "game/level_progress.h"
 #include "game/menu_controller.h"
 #include "level/level_controller.h"
+#include "platform/animation/skeleton_animation.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/text.h"
 #include "ui/hand_tut.h"
 #include "ui/music_controller.h"
 
@@ -44,13 +49,6 @@ Datacontroller* data(const GameController& game) {
 
 bool shown(const Ref<GameObject>& object) {
     return object && object->activeSelf();
-}
-
-// The menu scene takes over once it ships; until then the gameplay scene reopens.
-std::string menuScene() {
-    return Engine::current().resources.exists(std::string("scenes/") + MenuController::kSceneName)
-               ? MenuController::kSceneName
-               : kGamePlayScene;
 }
 
 using Grant = void (GameController::*)();
@@ -93,7 +91,7 @@ void leaveToMenu(GameController& game) {
         game.loadingPanel->setActive(true);
         game.loadingPanel->setAsLastSibling();
     }
-    if (!carriesLoader(game.loadingPanel.get())) Engine::current().loadSceneAsync(menuScene());
+    if (!carriesLoader(game.loadingPanel.get())) Engine::current().loadSceneAsync(MenuController::kSceneName);
     if (auto* m = music()) {
         m->PlaySoundBG(true, 0);
         m->StopAllSound();
@@ -212,6 +210,84 @@ void GameController::BtnRemoveAds() {
     EventController::FOLLOW_BUTTON_GAMEPLAY("gameplay_removeads_click");
     ShowRemoveAdsPanel();
     clickSound();
+}
+
+// --- developer shortcuts ----------------------------------------------------------
+
+// Off, the graphics get their authored colours back rather than white: whitening
+// them would wipe out coloured icons and labels.
+void GameController::AnUI() {
+    std::vector<ColorTarget*> targets;
+    for (auto& i : imageAn) targets.push_back(i.get());
+    for (auto& t : textAn) targets.push_back(t.get());
+    if (shownColors_.empty())
+        for (ColorTarget* t : targets) shownColors_.push_back(t ? t->color() : Color{1, 1, 1, 1});
+    const bool hidden = data(*this) && data(*this)->anUI;
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (targets[i]) targets[i]->setColor(hidden ? colorAn : shownColors_[i]);
+    for (auto& s : skeAn)
+        if (s) s->tint = hidden ? colorAn : Color{1, 1, 1, 1};
+}
+
+void GameController::BtnAnUI() {
+    if (shown(loadingPanel) || state != STATE::PLAY || !levelController) return;
+    DataParam::canNotDraw = true;
+    if (++countTabAnUI < kTapsToHideUi) return;
+    if (Datacontroller* dc = data(*this)) dc->anUI = !dc->anUI;
+    AnUI();
+    countTabAnUI = 0;
+}
+
+void GameController::BtnNextHack() {
+    if (shown(loadingPanel) || !levelController) return;
+    clickSound();
+    DataParam::canNotDraw = true;
+    if (Datacontroller* dc = data(*this)) dc->saveData.currentLevel = nextLevel(dc->saveData.currentLevel);
+    stopMusicAndSounds();
+    Engine::current().loadSceneAsync(kGamePlayScene);
+}
+
+void GameController::BtnNhapLevel(bool bat) {
+    if (shown(loadingPanel) || state != STATE::PLAY || !levelController) return;
+    DataParam::canNotDraw = true;
+    if (nhaplevelpanel) nhaplevelpanel->setActive(bat);
+}
+
+int GameController::LevelFromInput(const std::string& text) {
+    // Decimal digits with an optional sign, nothing else; out of int range reads as not a number.
+    size_t at = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (at >= text.size() || text.find_first_not_of("0123456789", at) != std::string::npos) return 0;
+    long long v = 0;
+    for (size_t i = at; i < text.size(); ++i) {
+        v = v * 10 + (text[i] - '0');
+        if (v > 1'000'000'000) return 0;
+    }
+    if (text[0] == '-') v = -v;
+    return v - 1 > 0 ? static_cast<int>(v - 1) : 0;
+}
+
+void GameController::BtnOKInput() {
+    if (!ipf || ipf->text().empty()) return;
+    if (Datacontroller* dc = data(*this)) dc->saveData.currentLevel = LevelFromInput(ipf->text());
+    DataParam::canNotDraw = true;
+    ReplayFunc();
+}
+
+void GameController::BackKey() {
+    if (shown(loadingPanel)) return;
+    if (CloseTopPopUp()) return;
+    if (shown(nhaplevelpanel)) {
+        nhaplevelpanel->setActive(false);
+        return;
+    }
+    // Also from the result, where the home button is out of reach; but not out of a
+    // tutorial that holds the home button back.
+    if (state == STATE::BEGIN || (state == STATE::PLAY && btnHome && !btnHome->interactable)) return;
+    clickSound();
+    MenuController::showSelectLevel = false;
+    leaveToMenu(*this);
+    DataParam::canNotDraw = true;
+    DataParam::IQ = 200;
 }
 
 }  // namespace ink

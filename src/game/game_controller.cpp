@@ -134,7 +134,11 @@ void GameController::describe(ComponentFields& f) {
         .method("BtnRemoveAds", &GameController::BtnRemoveAds)
         .method("EndDrawFunc", &GameController::EndDrawFunc)
         .method("ReplayFunc", &GameController::ReplayFunc)
-        .method("Vibrate", &GameController::Vibrate);
+        .method("Vibrate", &GameController::Vibrate)
+        .method("BtnAnUI", &GameController::BtnAnUI)
+        .method("BtnNextHack", &GameController::BtnNextHack)
+        .method("BtnNhapLevel", &GameController::BtnNhapLevel)
+        .method("BtnOKInput", &GameController::BtnOKInput);
 }
 
 void GameController::awake() {
@@ -147,17 +151,8 @@ void GameController::awake() {
     setShown(btnRight, devButtons);
     setShown(btnLeft, devButtons);
 
-    // The hide-UI shortcut holds for the whole run, so every attempt starts with it
-    // applied. Off, the graphics keep their authored colours: whitening them would
-    // wipe out coloured icons and labels.
-    if (dataController && dataController->anUI) {
-        for (auto& i : imageAn)
-            if (i) i->setColor(colorAn);
-        for (auto& t : textAn)
-            if (t) t->setColor(colorAn);
-        for (auto& s : skeAn)
-            if (s) s->tint = colorAn;
-    }
+    // The hide-UI shortcut holds for the whole run, so every attempt starts with it applied.
+    AnUI();
 
     // A touch already under way when the scene appeared must not finish a stroke.
     DataParam::canNotDraw = true;
@@ -332,6 +327,7 @@ void GameController::CountTimeResultFunc() {
 void GameController::update() {
     Input& input = Engine::current().input;
     if (input.getKeyDown(keys::Space)) ReplayFunc();
+    if (input.getKeyDown(keys::Escape)) BackKey();
     // Ends the attempt's drawing by hand while the scene has no drawing mechanic.
     if (!drawingManager && state == STATE::PLAY && input.getKeyDown(kDevEndDrawKey)) EndDrawFunc();
 

@@ -59,6 +59,7 @@ class GameController : public UIProperties {
     bool acitveAll = false;
     bool lockDrawBecauseSpecialLevel = false;
     float timeTemp = 1;
+    static constexpr int kTapsToHideUi = 3;
     // Unusable level templates passed over in a row; a whole lap of them stops the
     // skipping instead of reloading the scene forever.
     static inline int skippedInARow = 0;
@@ -95,9 +96,24 @@ class GameController : public UIProperties {
     void BtnHome();
     void BtnHelp();
     void BtnRemoveAds();
+    // Developer shortcuts (shown with the test switch).
+    void AnUI();
+    void BtnAnUI();
+    void BtnNextHack();
+    void BtnNhapLevel(bool bat);
+    void BtnOKInput();
+    // The level a typed number plays, 0-based: anything but 2 and above plays the first.
+    static int LevelFromInput(const std::string& text);
+
+    // Esc or the back key: the top pop-up closes first, then the player goes to the menu.
+    void BackKey();
 
     // "00" up to 9, "0" from 10 to 99, nothing from 100 on.
     static std::string ZeroPrefix(int levelNumber);
+
+  private:
+    // The authored colours of the hide-UI graphics, to bring them back.
+    std::vector<Color> shownColors_;
 };
 
 }  // namespace ink

@@ -13,8 +13,10 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "ui/hand_tut.h"
+#include "ui/manager_level.h"
 #include "ui/music_controller.h"
 #include "ui/rating_manager.h"
+#include "ui/setting_popup.h"
 
 namespace ink {
 
@@ -228,11 +230,24 @@ void UIProperties::ShowRemoveAdsPanel() {
 }
 
 void UIProperties::ShowSettingPanel() {
-    if (PopUpProperties* p = ensureUntypedPopUp(kSetting)) p->OpenMe();
+    if (SettingPopUp* p = ensurePopUp(settingPanel, kSetting)) p->OpenMe();
 }
 
 void UIProperties::ShowSelectLevel() {
-    if (PopUpProperties* p = ensureUntypedPopUp(kSelectLevel)) p->gameObject()->setActive(false);
+    if (ManagerLevel* p = ensurePopUp(selectLevel, kSelectLevel)) p->gameObject()->setActive(false);
+}
+
+bool UIProperties::CloseTopPopUp() {
+    std::vector<PopUpProperties*> made = {helpPanel.get(), settingPanel.get(), selectLevel.get(),
+                                          ratePanel.get(), warningInternetPanel.get()};
+    for (auto& [templateName, popUp] : otherPopUps_) made.push_back(popUp.get());
+    PopUpProperties* top = nullptr;
+    for (PopUpProperties* p : made) {
+        if (!p || !p->gameObject()->activeInHierarchy()) continue;
+        if (!top || p->gameObject()->siblingIndex() > top->gameObject()->siblingIndex()) top = p;
+    }
+    if (top) top->CloseMe();
+    return top != nullptr;
 }
 
 void UIProperties::ShowRatePanel() {

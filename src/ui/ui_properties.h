@@ -93,6 +93,8 @@ class UIProperties : public Component {
     bool CheckInterNet();
     void ShowWarningInternetPanel();
     void ActiveRunTimeWarningInternet();
+    // The back key: closes the pop-up in front, if one of this scene's pop-ups is shown.
+    bool CloseTopPopUp();
 
   private:
     // Loads "PopUps/" + name once per scene, under parentPopUp, stretched over it.

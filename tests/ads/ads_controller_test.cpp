@@ -11,7 +11,7 @@
 #include "ads/ads_controller.h"
 #include "ads/app_open_ads.h"
 #include "ads/remove_ads_popup.h"
-#include "game/menu_controller.h"
+#include "game/loading_panel.h"
 #include "platform/services/ad_kit.h"
 #include "platform/ui/ad_screen.h"
 #include "platform/ui/image.h"
@@ -329,9 +329,9 @@ TEST_F(AppOpenAdsTest, AReturnShowsTheAdOnlyAfterTheFirstLoadingAndNotAfterOurOw
         engine().setApplicationPause(false);
         return AppOpenAdKit::instance().shown().has_value();
     };
-    MenuController::firstTime = false;
+    LoadingPanel::firstTime = false;
     EXPECT_FALSE(comeBack()) << "before the first loading completed";
-    MenuController::firstTime = true;
+    LoadingPanel::firstTime = true;
     AppOpenAdManager::ResumeFromAds = true;
     EXPECT_FALSE(comeBack()) << "coming back from our own ad";
     AppOpenAdManager::ResumeFromAds = false;
@@ -340,7 +340,7 @@ TEST_F(AppOpenAdsTest, AReturnShowsTheAdOnlyAfterTheFirstLoadingAndNotAfterOurOw
     EXPECT_FALSE(m.isShowingAd);
     EXPECT_TRUE(m.ad) << "a fresh ad is loaded after the dismissal";
     EXPECT_EQ(requests(), 2u);
-    MenuController::firstTime = false;
+    LoadingPanel::firstTime = false;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 #include "platform/audio/audio.h"
@@ -18,6 +19,11 @@
 namespace ink {
 
 namespace {
+
+// The phone's back key reads as Esc, so one binding serves both.
+int gameKey(SDL_Keycode key) {
+    return key == SDLK_AC_BACK ? keys::Escape : static_cast<int>(key);
+}
 
 // The game never sees a frame longer than this, however long the real one took.
 constexpr float kMaxFrameSeconds = 0.1f;
@@ -128,7 +134,12 @@ class Window {
     }
 
     int run() {
-        engine_.onFrameStart = [this] { pollEvents(); };
+        // A script driving the game (the scripted player) keeps running after the events.
+        std::function<void()> before = engine_.onFrameStart;
+        engine_.onFrameStart = [this, before] {
+            pollEvents();
+            if (before) before();
+        };
         Uint64 last = SDL_GetPerformanceCounter();
         const double tick = static_cast<double>(SDL_GetPerformanceFrequency());
         FrameStats& stats = FrameStats::instance();
@@ -156,7 +167,13 @@ class Window {
             double paced = pacedFrameSeconds(hidden_);
             if (spent < paced) SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
         }
-        engine_.onFrameStart = nullptr;
+        // A quit the game asked for (its quit question) leaves through the same focus
+        // loss as closing the window, so the record is stored either way.
+        if (focused_) {
+            setFocus(false);
+            if (!hidden_) engine_.setApplicationPause(true);
+        }
+        engine_.onFrameStart = before;
         return 0;
     }
 
@@ -240,13 +257,13 @@ class Window {
                     if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen();
                     if (e.key.keysym.sym == SDLK_F3 && !e.key.repeat) showStats_ = !showStats_;
                     // Characters arrive as text input, with shift and the keyboard layout applied.
-                    engine_.input.push({InputEvent::Kind::KeyDown, {}, e.key.keysym.sym, {}, false});
+                    engine_.input.push({InputEvent::Kind::KeyDown, {}, gameKey(e.key.keysym.sym), {}, false});
                     break;
                 case SDL_TEXTINPUT:
                     engine_.input.push({InputEvent::Kind::Text, {}, 0, e.text.text});
                     break;
                 case SDL_KEYUP:
-                    engine_.input.push({InputEvent::Kind::KeyUp, {}, e.key.keysym.sym});
+                    engine_.input.push({InputEvent::Kind::KeyUp, {}, gameKey(e.key.keysym.sym)});
                     break;
                 case SDL_WINDOWEVENT:
                     windowEvent(e.window.event);
