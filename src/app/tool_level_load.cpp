@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/temporary_data_folder.h"
 #include "app/tools.h"
 #include "build_paths.h"
 #include "data/data_param.h"
@@ -389,10 +390,7 @@ int previewLevel(const LevelPreview& o) {
         std::cerr << "level-load: " << error << "\n";
         return 1;
     }
-    const std::filesystem::path temp =
-        std::filesystem::temp_directory_path() / ("inkguard-preview-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(temp);
-    setDataFolder(temp.string());
+    TemporaryDataFolder temp("inkguard-preview-");
     int code = 0;
     {
         Engine engine;
@@ -444,7 +442,6 @@ int previewLevel(const LevelPreview& o) {
             }
         }
     }
-    std::filesystem::remove_all(temp);
     return code;
 }
 

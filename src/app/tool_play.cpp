@@ -1,6 +1,5 @@
 #include "app/tool_play.h"
 
-#include <stdlib.h>
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -10,6 +9,8 @@
 #include <memory>
 
 #include "analytics/event_controller.h"
+#include "app/stroke_file.h"
+#include "app/temporary_data_folder.h"
 #include "app/tools.h"
 #include "build_paths.h"
 #include "data/data_param.h"
@@ -35,64 +36,12 @@ namespace {
 
 constexpr const char* kGamePlayScene = "GamePlay";
 constexpr float kFrameTime = 1.0f / 60.0f;
-constexpr double kWaitForPlay = 30;    // seconds of game time for the level to become drawable
-constexpr double kWaitForResult = 60;  // seconds after the first stroke
-constexpr double kAfterWin = 3;        // at most, for the result panel to open
-constexpr double kPanelSettle = 0.5;   // its opening ease
-constexpr double kAfterLoss = 0.6;     // a loss replays the level by itself soon after
-constexpr float kMaxCoordinate = 1e6f;
+constexpr double kWaitForPlay = 30;      // seconds of game time for the level to become drawable
+constexpr double kWaitForResult = 60;    // seconds after the first stroke
+constexpr double kAfterWin = 3;          // at most, for the result panel to open
+constexpr double kPanelSettle = 0.5;     // its opening ease
+constexpr double kAfterLoss = 0.6;       // a loss replays the level by itself soon after
 constexpr double kKitAnswerWait = 0.25;  // real seconds; a stuck kit only costs its events
-
-std::string where(const std::string& source, size_t stroke, long point = -1) {
-    std::string s = source + ": stroke " + std::to_string(stroke + 1);
-    if (point >= 0) s += ", point " + std::to_string(point + 1);
-    return s;
-}
-
-bool readPoints(const Json& list, const std::string& source, size_t index, RecordedStroke& out,
-                std::string* error) {
-    if (!list.is_array() || list.empty()) {
-        *error = where(source, index) + ": expected a non-empty list of [x, y] points";
-        return false;
-    }
-    for (size_t p = 0; p < list.size(); ++p) {
-        const Json& pt = list[p];
-        bool ok = pt.is_array() && pt.size() == 2 && pt[0].is_number() && pt[1].is_number();
-        if (ok) {
-            Vec2 v{pt[0].get<float>(), pt[1].get<float>()};
-            ok = std::isfinite(v.x) && std::isfinite(v.y);
-            if (ok) out.points.push_back(v);
-        }
-        if (!ok) {
-            *error = where(source, index, static_cast<long>(p)) +
-                     ": expected [x, y] with two finite numbers, found " + jsonExcerpt(pt);
-            return false;
-        }
-        // Farther out the trip through screen pixels overflows and the pointer turns NaN.
-        const Vec2& v = out.points.back();
-        if (std::fabs(v.x) > kMaxCoordinate || std::fabs(v.y) > kMaxCoordinate) {
-            char limit[32];
-            std::snprintf(limit, sizeof limit, "%g", kMaxCoordinate);
-            *error = where(source, index, static_cast<long>(p)) + ": x and y must lie within " + limit +
-                     " world units of the centre, found " + jsonExcerpt(pt);
-            return false;
-        }
-    }
-    return true;
-}
-
-// A temporary data folder, so a run never touches the player's own record.
-struct TempFolder {
-    std::string path;
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "inkguard-play-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
 
 struct KitRecording {
     EventRecorder recorder;
@@ -172,7 +121,7 @@ class StrokeDriver {
                 if (waitLeft_ > 1e-9) return Fed::Nothing;
                 engine.input.push({InputEvent::Kind::PointerDown, toScreen(engine, s.points.front())});
                 travelled_ = 0;
-                length_ = polylineLength(s.points);
+                length_ = pathLength(s.points);
                 stage_ = length_ > 0 ? Stage::Drawing : Stage::Lifting;
                 return Fed::Press;
             case Stage::Drawing:
@@ -223,93 +172,6 @@ bool writeScreenshot(Engine& engine, const PlayOptions& o, std::string& error) {
 
 }  // namespace
 
-double polylineLength(const std::vector<Vec2>& pts) {
-    double total = 0;
-    for (size_t i = 1; i < pts.size(); ++i) total += distance(pts[i - 1], pts[i]);
-    return total;
-}
-
-Vec2 pointAlong(const std::vector<Vec2>& pts, double s) {
-    for (size_t i = 1; i < pts.size(); ++i) {
-        double seg = distance(pts[i - 1], pts[i]);
-        if (s <= seg && seg > 0) return lerp(pts[i - 1], pts[i], static_cast<float>(s / seg));
-        s -= seg;
-    }
-    return pts.back();
-}
-
-std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const std::string& source,
-                                                        std::string* error) {
-    std::string scratch;
-    if (!error) error = &scratch;
-    if (!doc.is_array()) {
-        *error = source + ": expected a list of strokes, found " + jsonTypeName(doc);
-        return std::nullopt;
-    }
-    if (doc.empty()) {
-        *error = source + ": the list of strokes is empty";
-        return std::nullopt;
-    }
-    std::vector<RecordedStroke> out;
-    for (size_t i = 0; i < doc.size(); ++i) {
-        const Json& s = doc[i];
-        RecordedStroke stroke;
-        if (s.is_array()) {
-            if (!readPoints(s, source, i, stroke, error)) return std::nullopt;
-        } else if (s.is_object()) {
-            for (auto it = s.begin(); it != s.end(); ++it) {
-                const std::string& key = it.key();
-                if (key == "points") continue;
-                if (key != "delay" && key != "speed") {
-                    *error = where(source, i) + ": unknown member \"" + key + "\" (points, delay, speed)";
-                    return std::nullopt;
-                }
-                const Json& v = it.value();
-                double d = v.is_number() ? v.get<double>() : NAN;
-                // Bounded so that a run always ends.
-                const bool isDelay = key == "delay";
-                bool ok = std::isfinite(d) &&
-                          (isDelay ? d >= 0 && d <= RecordedStroke::kMaxDelay
-                                   : d >= RecordedStroke::kMinSpeed && d <= RecordedStroke::kMaxSpeed);
-                if (!ok) {
-                    char range[96];
-                    if (isDelay)
-                        std::snprintf(range, sizeof range, "a number of seconds from 0 to %g",
-                                      RecordedStroke::kMaxDelay);
-                    else
-                        std::snprintf(range, sizeof range, "a number of world units per second from %g to %g",
-                                      RecordedStroke::kMinSpeed, RecordedStroke::kMaxSpeed);
-                    *error =
-                        where(source, i) + ": \"" + key + "\" must be " + range + ", found " + jsonExcerpt(v);
-                    return std::nullopt;
-                }
-                (key == "delay" ? stroke.delay : stroke.speed) = d;
-            }
-            if (!s.contains("points")) {
-                *error = where(source, i) + ": missing \"points\"";
-                return std::nullopt;
-            }
-            if (!readPoints(s["points"], source, i, stroke, error)) return std::nullopt;
-        } else {
-            *error = where(source, i) + ": expected a list of points or an object with \"points\", found " +
-                     jsonTypeName(s);
-            return std::nullopt;
-        }
-        out.push_back(std::move(stroke));
-    }
-    return out;
-}
-
-std::optional<std::vector<RecordedStroke>> readStrokeFile(const std::string& path, std::string* error) {
-    JsonError jsonError;
-    auto doc = readJsonFile(path, &jsonError);
-    if (!doc) {
-        if (error) *error = jsonError.message.empty() ? path + ": cannot read the file" : jsonError.message;
-        return std::nullopt;
-    }
-    return parseStrokes(*doc, path, error);
-}
-
 bool prepareGame(std::string& error) {
     static bool prepared = false;
     if (prepared) return true;
@@ -327,19 +189,18 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         error = "--data-dir: \"" + o.dataDir + "\" is not a folder";
         return 2;
     }
-    TempFolder temp;
-    if (temp.path.empty()) {
+    TemporaryDataFolder temp("inkguard-play-");
+    if (temp.path().empty()) {
         error = "cannot create a temporary data folder";
         return 1;
     }
     if (!o.dataDir.empty()) {
-        std::filesystem::copy(o.dataDir, temp.path, std::filesystem::copy_options::recursive, ec);
+        std::filesystem::copy(o.dataDir, temp.path(), std::filesystem::copy_options::recursive, ec);
         if (ec) {
             error = "--data-dir: cannot read \"" + o.dataDir + "\": " + ec.message();
             return 2;
         }
     }
-    setDataFolder(temp.path);
     KitRecording kits;
     // Stands in for the first scene, whose loading covers the kit's answer: the level's
     // start is then reported like any other.
@@ -418,9 +279,20 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
         error = "no strokes to draw on level " + std::to_string(o.level);
         return 1;
     }
+    if (double needed = drawingTime(strokes); needed > kMaxRunGameTime) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      ": the strokes take %.0f s of game time to draw, over the limit of %g s a run", needed,
+                      kMaxRunGameTime);
+        error = "level " + std::to_string(o.level) + text;
+        return 2;
+    }
     StrokeDriver driver(strokes);
+    const double drawable = engine.time.time;
     std::vector<StrokeWatcher*> watchers;
-    long strokeEndStep = -1;
+    long liftStep = -1;   // the first lift
+    long aliveStep = -1;  // the level came alive: its countdown runs from the next step
+    bool awaitingStroke = false;
     double sinceEnd = 0;
     int clonesBefore = 0;
     const int attemptLoads = sceneLoads;
@@ -438,7 +310,13 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
             return 1;
         }
         if (fed == StrokeDriver::Fed::Lift) {
-            if (strokeEndStep < 0) strokeEndStep = probe->steps;
+            if (liftStep < 0) liftStep = probe->steps;
+            awaitingStroke = true;
+        }
+        // A quick stroke ends a little after its lift, once the pointer has got there.
+        DrawingManager* manager = liveGame() ? liveGame()->drawingManager.get() : nullptr;
+        if (awaitingStroke && !(manager && manager->isDrawing())) {
+            awaitingStroke = false;
             // A kept stroke keeps the number it took; a discarded one gives it back.
             if (DrawingManager::cloneNumber > clonesBefore) {
                 GameObject* stroke =
@@ -446,7 +324,13 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
                 StrokeOutcome s;
                 if (stroke) {
                     if (auto* body = stroke->getComponent<Rigidbody2D>()) s.mass = body->mass();
-                    if (auto* line = stroke->getComponent<LineRenderer>()) s.points = line->positionCount();
+                    if (auto* line = stroke->getComponent<LineRenderer>();
+                        line && line->positionCount() > 0) {
+                        s.points = line->positionCount();
+                        const Affine& toWorld = stroke->worldMatrix();
+                        s.first = toWorld.apply(line->getPosition(0)).xy();
+                        s.last = toWorld.apply(line->getPosition(s.points - 1)).xy();
+                    }
                     auto* w = stroke->addComponent<StrokeWatcher>();
                     w->probe = probe;
                     watchers.push_back(w);
@@ -454,8 +338,15 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
                 out.strokes.push_back(s);
             }
         }
+        if (aliveStep < 0 && liveGame() && liveGame()->acitveAll) aliveStep = probe->steps;
         if (probe->resultStep >= 0) break;
-        if (strokeEndStep >= 0 && driver.done() && (sinceEnd += kFrameTime) > kWaitForResult) {
+        if (engine.time.time - drawable > kMaxRunGameTime) {
+            char text[96];
+            std::snprintf(text, sizeof text, " hit the limit of %g s of game time a run", kMaxRunGameTime);
+            error = "level " + std::to_string(o.level) + text + " before its result";
+            return 1;
+        }
+        if (liftStep >= 0 && driver.done() && (sinceEnd += kFrameTime) > kWaitForResult) {
             error = "level " + std::to_string(o.level) + " had no result " +
                     std::to_string(int(kWaitForResult)) +
                     " s after the stroke (did the stroke start the level?)";
@@ -469,7 +360,7 @@ int playLevel(const PlayOptions& o, PlayOutcome& out, std::string& error) {
 
     out.level = o.level;
     out.win = probe->win;
-    const long endStep = strokeEndStep < 0 ? probe->resultStep : strokeEndStep;
+    const long endStep = aliveStep >= 0 ? aliveStep : liftStep >= 0 ? liftStep : probe->resultStep;
     out.physicsTime =
         std::max(0L, probe->resultStep + 1 - endStep) * static_cast<double>(Time::kFixedDeltaTime);
     if (!out.win)
@@ -507,7 +398,10 @@ Json outcomeJson(const PlayOutcome& r) {
     j["points"] = r.strokes.empty() ? 0 : r.strokes.front().points;
     Json strokes = Json::array();
     for (const auto& s : r.strokes)
-        strokes.push_back({{"mass", std::round(s.mass * 1e4) / 1e4}, {"points", s.points}});
+        strokes.push_back({{"mass", std::round(s.mass * 1e4) / 1e4},
+                           {"points", s.points},
+                           {"first", {std::round(s.first.x * 1e3) / 1e3, std::round(s.first.y * 1e3) / 1e3}},
+                           {"last", {std::round(s.last.x * 1e3) / 1e3, std::round(s.last.y * 1e3) / 1e3}}});
     j["strokes"] = strokes;
     Json events = Json::array();
     for (const auto& e : r.events) {

@@ -7,32 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/json.h"
-#include "platform/core/math.h"
+#include "app/stroke_file.h"
 #include "platform/services/analytics_kit.h"
 
 namespace ink {
 
 class Engine;
-
-// One stroke: world points, drawn after `delay` seconds (counted from the moment the
-// level becomes drawable, or from the end of the previous stroke) at `speed` world
-// units per second. A single point is a tap.
-struct RecordedStroke {
-    static constexpr double kDefaultSpeed = 6;
-    static constexpr double kMinSpeed = 0.1, kMaxSpeed = 1000;
-    static constexpr double kMaxDelay = 600;
-    std::vector<Vec2> points;
-    double delay = 0;
-    double speed = kDefaultSpeed;
-};
-
-// A stroke file holds a list of strokes, each a list of [x, y] points or
-//   {"points": [[x, y], ...], "delay": 0.5, "speed": 8}
-// Errors name the file and the place: "f.json: stroke 2, point 3: ...".
-std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const std::string& source,
-                                                        std::string* error);
-std::optional<std::vector<RecordedStroke>> readStrokeFile(const std::string& path, std::string* error);
 
 struct PlayOptions {
     int level = 1;  // as the player counts, 1 = the first catalogue entry
@@ -52,16 +32,22 @@ struct PlayOptions {
 struct StrokeOutcome {
     float mass = 0;
     int points = 0;
+    Vec2 first, last;  // ends of the finished line, world units, as it was made
 };
 
 struct PlayOutcome {
     int level = 0;
     bool win = false;
-    double physicsTime = 0;  // seconds of physics from the end of the first stroke to the result
+    double physicsTime =
+        0;  // seconds of physics from the level coming alive (else the first lift) to the result
     bool killedByDraw = false;
     std::vector<StrokeOutcome> strokes;  // finished strokes in drawing order
     std::vector<KitEvent> events;
 };
+
+// Game time a run may take, from the level becoming drawable to its result: strokes
+// that need longer are refused before the run, and a run that gets there stops.
+constexpr double kMaxRunGameTime = 600;
 
 // Runs the level. Errors that are the caller's (level out of range) return 2, a run
 // that could not finish returns 1, both with the reason in `error`; 0 when it ran.
@@ -69,11 +55,6 @@ int playLevel(const PlayOptions& options, PlayOutcome& outcome, std::string& err
 
 // The one JSON line the tool prints.
 Json outcomeJson(const PlayOutcome& outcome);
-
-// Length of a polyline, and the point `s` along it (its end beyond that), for strokes
-// and drags played as a finger would.
-double polylineLength(const std::vector<Vec2>& pts);
-Vec2 pointAlong(const std::vector<Vec2>& pts, double s);
 
 // Project settings, component types and the catalogue, once per process.
 bool prepareGame(std::string& error);

@@ -433,7 +433,7 @@ ScriptPlayer::Progress ScriptPlayer::advance(const ScriptStep& s) {
 bool ScriptPlayer::pointerPath(const ScriptStep& s) {
     const bool world = s.kind == Kind::Stroke;
     Input& input = engine_.input;
-    const double length = polylineLength(s.points);
+    const double length = pathLength(s.points);
     switch (pointerStage_) {
         case 0:
             input.push({InputEvent::Kind::PointerDown, toScreen(s.points.front(), world)});

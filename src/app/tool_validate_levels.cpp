@@ -185,7 +185,10 @@ ToolRunner addValidateLevelsTool(CLI::App& app) {
         "Play every catalogue level with its solution (LevelN.json in the solutions folder), which must win, "
         "and with a useless stroke, which must lose; from level 4 on at most one straight lazy line may win");
     cmd->add_option("--solutions", *solutionsDir, "Folder of the solution strokes")->capture_default_str();
-    return [solutionsDir] {
+    auto speed = std::make_shared<double>(0);
+    cmd->add_option("--speed", *speed, "Draw every solution stroke at this many world units per second")
+        ->check(CLI::Range(RecordedStroke::kMinSpeed, RecordedStroke::kMaxSpeed));
+    return [solutionsDir, speed] {
         std::string error;
         if (!prepareGame(error)) {
             std::cerr << "validate-levels: " << error << "\n";
@@ -212,6 +215,8 @@ ToolRunner addValidateLevelsTool(CLI::App& app) {
             if (auto strokes = readStrokeFile(file, &error)) {
                 PlayOptions o;
                 o.strokes = std::move(*strokes);
+                if (*speed > 0)
+                    for (auto& stroke : o.strokes) stroke.speed = *speed;
                 checks.push_back(playOnce(n, "solution", o, true));
             } else {
                 checks.push_back({false, "level " + std::to_string(n) + ", solution: FAILED: " + error});

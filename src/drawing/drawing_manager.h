@@ -7,6 +7,9 @@
 // on the stroke object, so an accepted sample rebuilds only the chunk at the
 // stroke's end whatever the stroke's length. The closed outline (newVerticies2)
 // is written out when the stroke ends, or by BuildOutline.
+//
+// drawing_manager.cpp holds the input and the sampling; stroke_body.cpp the
+// stroke object, its collider and the body it becomes.
 #pragma once
 
 #include <span>
@@ -94,10 +97,14 @@ class DrawingManager : public Component {
     // `width` carries the number of points of the finished line.
     void CalculatesPrevCenterOfMassAndMass(float width);
 
+    // Samples the pointer's travel in the physics step just taken.
+    void sampleAfterStep();
+
     // newVerticies2 from newVerticies, whose last element is a trailing point left out of the outline.
     void BuildOutline();
 
-    // A stroke object is being drawn (a touch began on drawable ground and has not ended).
+    // A stroke object is being drawn (a touch began on drawable ground and the stroke
+    // has not been finished; after the lift the pointer may still be on its way).
     bool isDrawing() const { return stroking_; }
     // The colliders of the current stroke: the template's plus one per further chunk.
     std::vector<Collider2D*> strokeColliders() const;
@@ -105,8 +112,23 @@ class DrawingManager : public Component {
     static constexpr int kSegmentsPerChunk = 16;
 
   private:
+    enum class TouchRole { None, Drawing, Interface };
+
     // Colliders under `point` on layerMask, leaving out the pointer and the stroke being drawn.
     std::vector<Collider2D*> collidersUnder(Vec2 point) const;
+    void refreshHit();
+    // One look at the pointer while the stroke is drawn, within the ink budget.
+    // With fillGaps, a long jump since the last sample is filled in at the spacing.
+    void followPointer(bool fillGaps);
+    void acceptSample(Vec2 local, float z);
+    // The finger lifted well ahead of the pointer (a quick stroke), or the pointer still travels.
+    bool quickLift() const;
+    bool liftReached() const;
+    // Ends a touch without finishing a body: the stroke stays where it is (cancel) or is
+    // taken back like a tap; drawing is left as it was before the touch.
+    void cancelTouch();
+    void takeBackStroke();
+    void restorePreviousStroke();
     void addColliderPoint(Vec2 local);
     void rebuildChunk(size_t chunk, bool finalWidths);
     Collider2D* chunkCollider(size_t chunk);
@@ -115,6 +137,17 @@ class DrawingManager : public Component {
     void scratch(bool on);
 
     bool stroking_ = false;
+    TouchRole touchRole_ = TouchRole::None;
+    bool lifting_ = false;  // the finger is up and the pointer still on its way to the lift point
+    double liftStarted_ = 0;
+    Vec2 lastLook_;  // the pointer at the last look, relative to the stroke object
+    bool fillGaps_ = false;
+    float strokeInk_ = 0;  // the share of lineLength this stroke used
+    long long inputFrame_ = -1;
+    // What was current before this touch's stroke, for a touch that ends without one.
+    Ref<GameObject> previousClone_;
+    Ref<Rigidbody2D> previousBody_;
+    Ref<LineRenderer> previousLine_;
     bool edgeGiven_ = false;        // the edge collider has had its first points
     std::vector<Vec2> directions_;  // per collider point: the unit offset of its outline points
     std::vector<Ref<Collider2D>> chunks_;

@@ -71,6 +71,7 @@ void LoadingPanel::fixedUpdate() {
     if (!firstTime) {
         firstTime = true;
         DataParam::LoadInfoLevel();
+        if (Datacontroller* dc = Datacontroller::instance) dc->CalculateListMoreGameBegin();
         AppOpenAdManager::Instance().ShowAdIfAvailable();
     }
 }

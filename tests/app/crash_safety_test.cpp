@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "app/stroke_file.h"
 #include "app/tool_play.h"
 #include "build_paths.h"
 #include "data/data_param.h"

@@ -11,6 +11,7 @@
 #include "app/tool_play.h"
 #include "build_paths.h"
 #include "data/data_param.h"
+#include "platform/core/engine.h"
 #include "platform/services/storage.h"
 
 namespace ink {
@@ -37,10 +38,16 @@ TEST(StrokeFile, ReadsBothFormsWithTheirDefaults) {
 
 TEST(StrokeFile, BadFilesSayWhereAndWhat) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* message;  // expected in the error, after the file name
     };
+    std::string manyPoints = "[[";
+    for (int i = 0; i < 10000; ++i) manyPoints += "[0, 0], ";
+    manyPoints += "[1, 1]]]";
     const Case cases[] = {
+        {manyPoints, "s.json: stroke 1: 10001 points, over the limit of 10000 per stroke"},
+        {R"([[[0, 0]], [[0, 0], [900, 0], [0, 0]]])",
+         "s.json: stroke 2: 1800 world units long, over the limit of 1000 per stroke"},
         {R"({"points": []})", "s.json: expected a list of strokes, found an object"},
         {R"([])", "s.json: the list of strokes is empty"},
         {R"([[[0, 0]], 7])", "s.json: stroke 2: expected a list of points or an object"},
@@ -63,8 +70,8 @@ TEST(StrokeFile, BadFilesSayWhereAndWhat) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(parse(c.text, &error)) << c.text;
-        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << "\n  gave: " << error;
+        EXPECT_FALSE(parse(c.text, &error)) << c.text.substr(0, 80);
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text.substr(0, 80) << "\n  gave: " << error;
     }
 }
 
@@ -257,6 +264,89 @@ TEST(PlayTool, AStrokeThatLeavesTheAttemptIsReported) {
     std::string error;
     EXPECT_EQ(playLevel(o, out, error), 1);
     EXPECT_NE(error.find("stroke 1 pressed a button that left the attempt"), std::string::npos) << error;
+}
+
+// Strokes that would keep a run going for longer than a run may take are refused
+// before it starts, saying so.
+TEST(PlayTool, ARunHasALimitOfGameTime) {
+    RecordedStroke slow{{{-2, 3}, {2, 3}}, 400, 0.1};  // 400 s of waiting, 40 s of drawing
+    PlayOptions o;
+    o.level = 1;
+    o.strokes = {slow, slow};
+    PlayOutcome out;
+    std::string error;
+    EXPECT_EQ(playLevel(o, out, error), 2);
+    EXPECT_NE(
+        error.find("level 1: the strokes take 880 s of game time to draw, over the limit of 600 s a run"),
+        std::string::npos)
+        << error;
+}
+
+// Each run's data folder goes when the run ends, also after an error, and later
+// runs in the same process do not bring an earlier one back.
+TEST(PlayTool, LeavesNoDataFolderBehind) {
+    namespace fs = std::filesystem;
+    const fs::path tmp = fs::temp_directory_path() / ("inkguard-tmp-" + std::to_string(getpid()));
+    fs::create_directories(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string restore = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    auto solution = readStrokeFile(std::string(INKGUARD_RESOURCES_DIR) + "/solutions/Level1.json", nullptr);
+    ASSERT_TRUE(solution);
+    for (int level : {1, 99, 1}) {
+        PlayOptions o;
+        o.level = level;
+        o.strokes = *solution;
+        PlayOutcome out;
+        std::string error;
+        EXPECT_EQ(playLevel(o, out, error), level == 1 ? 0 : 2) << error;
+        EXPECT_TRUE(fs::is_empty(tmp))
+            << "after a run on level " << level << ": " << fs::directory_iterator(tmp)->path();
+    }
+    if (oldTmp)
+        setenv("TMPDIR", restore.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    fs::remove_all(tmp);
+}
+
+// Every shipped solution drawn as an ordinary quick stroke still wins; drawn as a
+// flick it still makes one body from its first point to its last.
+TEST(PlayTool, ShippedSolutionsHoldUpWhenDrawnQuickly) {
+    std::string error;
+    ASSERT_TRUE(prepareGame(error)) << error;
+    std::vector<int> prefabs;
+    {
+        Engine probe;
+        DataParam::ResetForNewRun();
+        DataParam::LoadInfoLevel();
+        for (const auto& entry : DataParam::createLevel.info) prefabs.push_back(entry.prefab);
+    }
+    ASSERT_FALSE(prefabs.empty());
+    constexpr float kReach = 0.15f;  // about the line's width
+    for (size_t n = 0; n < prefabs.size(); ++n) {
+        const std::string file =
+            std::string(INKGUARD_RESOURCES_DIR) + "/solutions/Level" + std::to_string(prefabs[n]) + ".json";
+        auto solution = readStrokeFile(file, &error);
+        ASSERT_TRUE(solution) << error;
+        for (double speed : {40.0, 130.0}) {
+            SCOPED_TRACE("level " + std::to_string(n + 1) + " at " + std::to_string(int(speed)) + " units/s");
+            PlayOptions o;
+            o.level = static_cast<int>(n) + 1;
+            o.strokes = *solution;
+            for (auto& s : o.strokes) s.speed = speed;
+            PlayOutcome out;
+            ASSERT_EQ(playLevel(o, out, error), 0) << error;
+            if (speed == 40.0) {
+                EXPECT_TRUE(out.win);
+            }
+            ASSERT_EQ(out.strokes.size(), solution->size()) << "one body a stroke";
+            for (size_t i = 0; i < out.strokes.size(); ++i) {
+                EXPECT_LT(distance(out.strokes[i].first, (*solution)[i].points.front()), kReach);
+                EXPECT_LT(distance(out.strokes[i].last, (*solution)[i].points.back()), kReach);
+            }
+        }
+    }
 }
 
 }  // namespace

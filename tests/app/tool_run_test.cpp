@@ -69,6 +69,36 @@ TEST(ScriptedPlayer, PlaysAFirstSessionFromTheFirstSceneAndLeavesTheRecord) {
     EXPECT_NE(all.find("taptoplay"), std::string::npos) << "the menu's play button was reported";
 }
 
+// A returning player on level 4 watches a hint video and a skip video to their ends.
+TEST(ScriptedPlayer, WatchesAHintVideoAndASkipVideoToTheirEndsAndGetsBoth) {
+    RunFolder folder;
+    setDataFolder(folder.path + "/data");
+    SaveData returning;
+    returning.tut1 = returning.tut2 = returning.tut3 = returning.rated = true;
+    returning.session = 1;
+    returning.currentLevel = returning.hightestLevel = 3;
+    playerStore().set("savedata", returning.toJson());
+    playerStore().save();
+    RunOptions o;
+    o.script = std::string(INKGUARD_RESOURCES_DIR) + "/../tests/app/scripts/watch_videos.json";
+    o.dataDir = folder.path + "/data";
+    o.settingsFile = folder.write("ads.json", R"({"AdKit.loadSeconds": 0.2, "AdKit.videoSeconds": 2})");
+    o.headless = true;
+    std::ostringstream out;
+    std::string error;
+    ASSERT_EQ(runScript(o, out, error), 0) << error << "\n" << out.str();
+
+    std::ifstream journal(folder.path + "/data/analytics.jsonl");
+    std::string all((std::istreambuf_iterator<char>(journal)), {});
+    EXPECT_NE(all.find("hint_level_004"), std::string::npos) << "the hint was granted after its video";
+    EXPECT_NE(all.find("skip_level_004"), std::string::npos) << "the skip was granted after its video";
+    EXPECT_NE(all.find("video_showed_hint"), std::string::npos);
+    setDataFolder(folder.path + "/data");
+    auto record = SaveData::fromJson(playerStore().get("savedata").value_or(""));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->currentLevel, 4) << "the skip moved the player on";
+}
+
 TEST(ScriptedPlayer, AStepThatCannotBeDoneStopsTheRunAndSaysWhy) {
     struct Case {
         const char* name;

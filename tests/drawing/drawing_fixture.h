@@ -21,6 +21,13 @@
 
 namespace ink::drawtest {
 
+// Points along x, `step` apart, starting at x = 0.
+inline std::vector<Vec2> row(int count, float step, float y = 0) {
+    std::vector<Vec2> out;
+    for (int i = 0; i < count; ++i) out.push_back({static_cast<float>(i) * step, y});
+    return out;
+}
+
 // Stands in for the game controller's frame: hands the input to the manager,
 // optionally putting the pointer exactly where a test wants it first.
 struct DrawDriver : Component {

@@ -15,13 +15,6 @@ void expectNear(Vec2 got, Vec2 want, const char* what, float tol = 1e-4f) {
     EXPECT_NEAR(got.y, want.y, tol) << what;
 }
 
-// Points along x, `step` apart, starting at the origin.
-std::vector<Vec2> row(int count, float step, float y = 0) {
-    std::vector<Vec2> out;
-    for (int i = 0; i < count; ++i) out.push_back({static_cast<float>(i) * step, y});
-    return out;
-}
-
 TEST_F(DrawingTest, SamplesAreTakenOnlyBeyondTheSpacingFromTheLastAcceptedOne) {
     manager->verticesDistance = 0.5f;
     struct Case {
@@ -328,9 +321,7 @@ TEST_F(DrawingTest, EdgeModeChainsTheSamplesAndEndsAtTheLastOne) {
     move({0.5f, 0});
     EXPECT_EQ(manager->pathEdgeCollider->points().size(), 1u) << "not updated below three points";
     for (int i = 2; i <= 40; ++i) move({0.5f * static_cast<float>(i), 0.1f * static_cast<float>(i % 2)});
-    pointer->setPosition({25, 0, 0});  // the lift point lies past the last sample
-    driver->pointerAt = Vec2{25, 0};
-    up({25, 0});
+    up({20.05f, 0});  // the lift point lies past the last sample, within the spacing
 
     // The chunks together hold every sample once, in order, and nothing of the lift point.
     std::vector<Vec2> joined;
@@ -383,8 +374,10 @@ TEST_F(DrawingTest, CombinedKeyMustBeHeldForDragsToDraw) {
     for (int i = 1; i < 5; ++i) move({0.3f * static_cast<float>(i), 0});
     EXPECT_EQ(manager->posCount, 0);
     engine.input.push({InputEvent::Kind::KeyDown, {}, 'z'});
+    frame();
+    EXPECT_EQ(manager->posCount, 1) << "with the key down the resting pointer is sampled";
     for (int i = 5; i < 9; ++i) move({0.3f * static_cast<float>(i), 0});
-    EXPECT_EQ(manager->posCount, 4);
+    EXPECT_EQ(manager->posCount, 5);
     up({2.4f, 0});
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/stroke_file.h"
 #include "app/tool_play.h"
 #include "build_paths.h"
 #include "data/create_level.h"

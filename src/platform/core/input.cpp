@@ -75,7 +75,8 @@ void Input::beginFrame() {
             case K::PointerUp:
             case K::PointerCancel:
                 releaseSeen = true;
-                pointerReleased_ = pointerDown_;
+                // A cancel (the window losing the pointer) is no release.
+                pointerReleased_ = pointerDown_ && e.kind == K::PointerUp;
                 pointerDown_ = false;
                 pointer_ = e.position;
                 if (touch_) {

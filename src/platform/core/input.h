@@ -64,7 +64,9 @@ class Input {
     }
     bool mouseButton() const { return pointerDown_ && !pointerHeldByOverlay; }
     bool mouseButtonDown() const { return pointerPressed_ && !pointerHeldByOverlay; }  // pressed this frame
-    bool mouseButtonUp() const { return pointerReleased_ && !pointerHeldByOverlay; }   // released this frame
+    bool mouseButtonUp() const {
+        return pointerReleased_ && !pointerHeldByOverlay;
+    }  // released this frame (not cancelled)
 
     // While a screen outside the game (a full-screen ad) holds the pointer, the game
     // and its interface see no touch; that screen reads the raw one.

@@ -56,6 +56,24 @@ class HitVisitor : public UiVisitor {
     Vec2 pos_;
 };
 
+// Any graphic of a control's subtree under the point, raycast target or not: a
+// label under an icon belongs to its button as much as the icon does.
+class ControlPartVisitor : public UiVisitor {
+  public:
+    explicit ControlPartVisitor(Vec2 p) : pos_(p) {}
+    void visit(const UiNode& node) override {
+        if (found || !node.blocksRaycasts || !node.clip.contains(pos_)) return;
+        if (!enabledOn<UiGraphic>(*node.object) && !enabledOn<Selectable>(*node.object)) return;
+        if (!insideLocal(node.placement, pos_)) return;
+        for (const GameObject* o = node.object; o && !found; o = o->parent())
+            found = enabledOn<Selectable>(*o) != nullptr;
+    }
+    bool found = false;
+
+  private:
+    Vec2 pos_;
+};
+
 }  // namespace
 
 void EventSystem::addCanvas(Canvas* canvas) {
@@ -96,6 +114,16 @@ UiHit EventSystem::raycast(Vec2 screenPx) const {
         if (v.hit) return {v.hit, *it, pos, v.interactable};
     }
     return {};
+}
+
+bool EventSystem::onControlPart(Vec2 screenPx) const {
+    Vec2 screen = Canvas::currentScreenSize();
+    for (Canvas* c : canvases()) {
+        ControlPartVisitor v(screenPx / c->scaleFactor(screen));
+        c->traverse(screen, v, false);
+        if (v.found) return true;
+    }
+    return false;
 }
 
 bool EventSystem::isPointerOverInteractive() const {
@@ -155,7 +183,7 @@ void EventSystem::press(Vec2 screenPx) {
     pressPos_ = screenPx;
     dragging_ = nullptr;
     UiHit hit = raycast(screenPx);
-    owned_ = hit.object != nullptr;
+    owned_ = hit.object != nullptr || onControlPart(screenPx);
     pressHit_ = hit.object;
     pressCanvas_ = hit.canvas;
     // A finger on a flinging list stops it.

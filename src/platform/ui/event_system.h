@@ -32,7 +32,8 @@ class EventSystem : public SceneSystem {
 
     void beginFrame() override;
 
-    // The touch of this frame (from its press to its release frame) began on the interface.
+    // The touch of this frame (from its press to its release frame) began on the
+    // interface: on something it hits, or on any part of a control, dimmed or not.
     bool touchOwnedByInterface() const { return owned_; }
     // The pointer (the touch, or the mouse without one) is over something the interface would take.
     bool isPointerOverInteractive() const;
@@ -43,6 +44,8 @@ class EventSystem : public SceneSystem {
 
     // The top-most thing under a screen point (pixels, origin bottom left).
     UiHit raycast(Vec2 screenPx) const;
+    // Some graphic of a control's subtree (its icon, its label) lies under the point.
+    bool onControlPart(Vec2 screenPx) const;
 
     // Pixels the finger must travel before a press becomes a drag.
     float dragThresholdPx() const;
