@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "build_paths.h"
+#include "level/break_obj.h"
 #include "level/couple_obj.h"
+#include "level/enemy.h"
 #include "level/level_object_fixture.h"
 #include "level/object_controller.h"
+#include "level/object_follow_path.h"
 #include "level/protector.h"
 #include "platform/animation/skeleton.h"
 #include "platform/animation/skeleton_animation.h"
@@ -287,6 +291,13 @@ TEST_F(ObjectControllerTest, ShippedObjectTemplatesAreComplete) {
         ASSERT_TRUE(r.root);
         ++checked;
 
+        // The level lists the level objects its groups hold directly: one on a child of the
+        // template would never be started or activated. Path followers drive theirs from the root.
+        if (!r.root->getComponentsInChildren<ObjectController>(true).empty() &&
+            !r.root->getComponent<ObjectFollowPath>()) {
+            EXPECT_TRUE(r.root->getComponent<ObjectController>())
+                << "the level object belongs on the template's root";
+        }
         for (auto* oc : r.root->getComponentsInChildren<ObjectController>(true)) {
             bool needsBody = oc->type == TYPE::COUPLE || oc->type == TYPE::BULLET ||
                              (oc->canActive && (oc->type == TYPE::ROCK || oc->type == TYPE::BALL));
@@ -298,7 +309,11 @@ TEST_F(ObjectControllerTest, ShippedObjectTemplatesAreComplete) {
             if (oc->type != TYPE::STATIC && !spawner) {
                 EXPECT_TRUE(oc->collider) << oc->name() << " needs a collider";
             }
-            if (oc->loseObj) {
+            // Projectiles, enemies and falling objects are marked by their activation whatever the template
+            // says.
+            bool markedByActivation =
+                oc->type == TYPE::BULLET || oc->type == TYPE::ENEMY || oc->type == TYPE::DOWWHENDETECTDRAW;
+            if (oc->loseObj && !markedByActivation) {
                 EXPECT_TRUE(oc->canActive) << oc->name() << " is lethal but never becomes a partner";
             }
             if (oc->type == TYPE::ROCK) {
@@ -307,11 +322,19 @@ TEST_F(ObjectControllerTest, ShippedObjectTemplatesAreComplete) {
             if (oc->type == TYPE::COUPLE) {
                 EXPECT_TRUE(ident::nameHas(oc->name(), ident::kCouple));
             }
-            if (oc->sa)
-                for (const std::string* n : {&oc->nameIdle, &oc->nameWin, &oc->nameLose})
-                    if (!n->empty()) {
-                        EXPECT_TRUE(oc->sa->data().findAnimation(*n)) << *n;
+            if (oc->sa) {
+                std::vector<std::string> names = {oc->nameIdle, oc->nameWin, oc->nameLose};
+                if (auto* enemy = dynamic_cast<Enemy*>(oc)) names.push_back(enemy->nameShoot);
+                // Levels may ask a breakable for up to three hits: it cracks through "Nut" + each count left.
+                constexpr int kMostHits = 3;
+                if (auto* b = dynamic_cast<BreakObj*>(oc))
+                    for (int left = 1; left < std::max(b->countBreak, kMostHits); ++left)
+                        names.push_back(ident::kNut + std::to_string(left));
+                for (const std::string& n : names)
+                    if (!n.empty()) {
+                        EXPECT_TRUE(oc->sa->data().findAnimation(n)) << n;
                     }
+            }
         }
         for (auto* p : r.root->getComponentsInChildren<Protector>(true)) {
             EXPECT_TRUE(p->rid && p->box && p->sa);
