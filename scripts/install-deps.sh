@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfontconfig-dev libx11-dev fonts-dejavu-core
   desktop-file-utils appstream
+  clang libclang-rt-dev
 )
 
 missing=()

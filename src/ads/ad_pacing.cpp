@@ -25,6 +25,7 @@ void Datacontroller::ShowInter() {
 
 void Datacontroller::RemoveAdsFunc() {
     saveData.removeAds = true;
+    SaveChanges();
     // On the menu its own buttons go too; the banner goes everywhere.
     if (MenuController* menu = MenuController::instance)
         menu->DisplayBtnRemoveAds();

@@ -68,6 +68,7 @@ void RemoveAdsPopUp::Reward() {
     Datacontroller* dc = data(*this);
     if (!dc) return;
     ++dc->saveData.countVideoForRemoveAds;
+    dc->SaveChanges();  // each watched video counts, even if the game dies right after
     Display();
     if (dc->saveData.countVideoForRemoveAds < kVideosToRemoveAds) return;
     dc->RemoveAdsFunc();

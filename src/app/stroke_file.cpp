@@ -33,7 +33,7 @@ bool readPoints(const Json& list, const std::string& source, size_t index, Recor
         }
         if (!ok) {
             *error = where(source, index, static_cast<long>(p)) +
-                     ": expected [x, y] with two finite numbers, found " + pt.dump();
+                     ": expected [x, y] with two finite numbers, found " + jsonExcerpt(pt);
             return false;
         }
         // Farther out the trip through screen pixels overflows and the pointer turns NaN.
@@ -42,7 +42,7 @@ bool readPoints(const Json& list, const std::string& source, size_t index, Recor
             char limit[32];
             std::snprintf(limit, sizeof limit, "%g", kMaxCoordinate);
             *error = where(source, index, static_cast<long>(p)) + ": x and y must lie within " + limit +
-                     " world units of the centre, found " + pt.dump();
+                     " world units of the centre, found " + jsonExcerpt(pt);
             return false;
         }
     }
@@ -107,7 +107,8 @@ std::optional<std::vector<RecordedStroke>> parseStrokes(const Json& doc, const s
                     else
                         std::snprintf(range, sizeof range, "a number of world units per second from %g to %g",
                                       RecordedStroke::kMinSpeed, RecordedStroke::kMaxSpeed);
-                    *error = where(source, i) + ": \"" + key + "\" must be " + range + ", found " + v.dump();
+                    *error =
+                        where(source, i) + ": \"" + key + "\" must be " + range + ", found " + jsonExcerpt(v);
                     return std::nullopt;
                 }
                 (key == "delay" ? stroke.delay : stroke.speed) = d;

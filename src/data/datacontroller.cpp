@@ -65,6 +65,8 @@ void Datacontroller::awake() {
     calculate = false;  // the display lists are built once per run, and this controller lives for the run
     Engine::current().keepOnLoad(rootOf(gameObject()));
     LoadAllData();
+    written_ = saveData;
+    writtenMoreGame_ = saveMoreGame;
     urlLevel = urlLevelAndroid;
 }
 
@@ -87,6 +89,10 @@ void Datacontroller::onApplicationFocus(bool focused) {
     if (!focused) SaveData();
 }
 
+void Datacontroller::lateUpdate() {
+    SaveChanges();
+}
+
 void Datacontroller::applySettingsOverrides() {
     for (auto [name, member] : kFlagSettings)
         Settings::apply(kSettingsPrefix + std::string(name), this->*member);
@@ -99,8 +105,11 @@ Routine Datacontroller::WaitForRequestLevel(std::shared_ptr<HttpRequest> request
     co_await waitUntil(done);
     const HttpResponse& r = request->response();
     if (!r.ok()) {
-        log::error("======WWW Error Level: " +
-                   (r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error));
+        std::string why = r.error.empty() ? "HTTP " + std::to_string(r.status) : r.error;
+        log::error("======WWW Error Level: " + why);
+        // No address authored is a choice, not a fault.
+        if (!urlLevel.empty())
+            log::problem("level list download failed (" + why + "); the shipped list is used");
         co_return;
     }
     DataParam::wwwLevel = r.body;
@@ -109,8 +118,18 @@ Routine Datacontroller::WaitForRequestLevel(std::shared_ptr<HttpRequest> request
 }
 
 void Datacontroller::LoadAllData() {
-    LoadData(playerStore().get(DataParam::SAVEDATA));
-    ReadSaveMoreGame(playerStore().get(kMoreGamesKey));
+    KeyValueStore& store = playerStore();
+    storeRead_ = store.ok();
+    if (!storeRead_) {
+        // Nor can it be saved: the player hears of it now, not at the first change.
+        log::problem("progress cannot be read or saved: " + store.error() + "; playing from a fresh record");
+        saveProblem_ = store.error();
+    } else if (store.readOnly()) {
+        saveProblem_ = store.error();
+        log::problem("progress cannot be saved: " + saveProblem_ + "; trying again at the next save");
+    }
+    LoadData(store.get(DataParam::SAVEDATA));
+    ReadSaveMoreGame(store.get(kMoreGamesKey));
     DataParam::lastShowInter = DataParam::beginShowInter = DataParam::Clock::now();
 }
 
@@ -127,15 +146,20 @@ void Datacontroller::ReadPlayer(const std::optional<std::string>& value) {
         saveData = *record;
         return;
     }
-    // Unreadable: play on from a fresh record, but keep the old text for recovery,
-    // without replacing a different text kept by an earlier fault.
+    // Unreadable: play on from a fresh record, but keep the old text for recovery.
+    std::string key = keepAside(*value);
+    log::problem("stored record unreadable, starting fresh (kept under \"" + key + "\"): " + why);
+}
+
+std::string Datacontroller::keepAside(const std::string& text) {
+    // Never in place of a different text kept by an earlier fault.
     KeyValueStore& store = playerStore();
     std::string key = kUnreadableRecordKey;
-    for (int n = 2; store.has(key) && store.get(key) != *value; ++n)
+    for (int n = 2; store.has(key) && store.get(key) != text; ++n)
         key = std::string(kUnreadableRecordKey) + "." + std::to_string(n);
-    log::error("stored record unreadable, starting fresh (kept under \"" + key + "\"): " + why);
-    store.set(key, *value);
-    store.save();
+    if (!store.set(key, text) || !store.save())
+        log::problem("a stored record could not be kept aside: " + store.error());
+    return key;
 }
 
 void Datacontroller::SetSaveTemp() {
@@ -144,10 +168,34 @@ void Datacontroller::SetSaveTemp() {
 
 void Datacontroller::SaveData() {
     SetSaveTemp();
+    written_ = saveData;
+    writtenMoreGame_ = saveMoreGame;
     KeyValueStore& store = playerStore();
-    store.set(DataParam::SAVEDATA, tempsaveData);
-    store.set(kMoreGamesKey, saveMoreGame.toJson());
-    store.save();
+    if (!storeRead_ && store.ok()) {
+        // The store opens now but could not be read at start: what it holds was never
+        // played from, so it is kept, not overwritten.
+        storeRead_ = true;
+        if (auto unread = store.get(DataParam::SAVEDATA); unread && !unread->empty() && *unread != "[]")
+            log::problem("progress stored before this run is kept under \"" + keepAside(*unread) + "\"");
+    }
+    // Both records in one transaction: a crash keeps both or neither.
+    bool saved = store.ok() && store.set(DataParam::SAVEDATA, tempsaveData) &&
+                 store.set(kMoreGamesKey, saveMoreGame.toJson()) && store.save();
+    reportSave(saved ? "" : store.error().empty() ? store.path() + ": cannot be written" : store.error());
+}
+
+void Datacontroller::SaveChanges() {
+    if (saveData != written_ || saveMoreGame != writtenMoreGame_) SaveData();
+}
+
+void Datacontroller::reportSave(const std::string& problem) {
+    if (problem == saveProblem_) return;
+    // Said once per kind of failure, not at every save that fails the same way.
+    if (!problem.empty())
+        log::problem("progress cannot be saved: " + problem + "; trying again at the next save");
+    else
+        log::problem("progress is saved again");
+    saveProblem_ = problem;
 }
 
 }  // namespace ink

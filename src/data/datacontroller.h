@@ -1,6 +1,7 @@
 // Datacontroller: the persistent data controller. It lives for the whole run,
 // loads the player's record when created, keeps it for everybody, writes it
-// when the app loses focus, and downloads the level list at start.
+// whenever it changes and when the app loses focus, and downloads the level list
+// at start.
 #pragma once
 
 #include <memory>
@@ -61,6 +62,15 @@ class Datacontroller : public Component {
     void SetSaveTemp();
     void SaveData();
 
+    // Every change of progress or a setting ends here: the record is written at once
+    // (one small transaction) when it differs from the one last written, so a crash
+    // or a kill right after a win loses nothing. A late frame step calls it as well,
+    // for any change made without it.
+    void SaveChanges();
+    // Why the last write failed ("" while saving works); a failed write is tried
+    // again at the next save.
+    const std::string& saveProblem() const { return saveProblem_; }
+
     Routine WaitForRequest(std::shared_ptr<HttpRequest> request);
     Routine DownloadImage(std::string url, int i);
     void SetImage(const std::string& url, int i);
@@ -76,8 +86,16 @@ class Datacontroller : public Component {
     static constexpr const char* kUnreadableRecordKey = "savedata.unreadable";
     static constexpr const char* kSettingsPrefix = "Datacontroller.";
 
+    void lateUpdate() override;
+
   private:
     void applySettingsOverrides();
+    void reportSave(const std::string& problem);
+    std::string keepAside(const std::string& text);  // the key it is kept under
+    bool storeRead_ = true;                          // false while the record in the store could not be read
+    ink::SaveData written_;                          // the record as last written (or tried)
+    SaveMoreGame writtenMoreGame_;                   // and the more-games clicks with it
+    std::string saveProblem_;
     Routine WaitForRequestLevel(std::shared_ptr<HttpRequest> request);
 };
 

@@ -35,6 +35,7 @@ struct SaveMoreGame {
     std::vector<int> indexClicked;
 
     static void describe(FieldList<SaveMoreGame>& f);
+    bool operator==(const SaveMoreGame&) const = default;
     std::string toJson() const;
     static std::optional<SaveMoreGame> fromJson(const std::string& text, std::string* why = nullptr);
 };

@@ -91,8 +91,8 @@ void Datacontroller::ReadSaveMoreGame(const std::optional<std::string>& value) {
         saveMoreGame = std::move(*record);
     else {
         // Kept aside, so the next save does not wipe what the player had.
-        log::warn(std::string("stored more-games clicks unreadable, starting fresh (kept under \"") +
-                  kMoreGamesKey + ".unreadable\"): " + why);
+        log::problem(std::string("stored more-games clicks unreadable, starting fresh (kept under \"") +
+                     kMoreGamesKey + ".unreadable\"): " + why);
         playerStore().set(std::string(kMoreGamesKey) + ".unreadable", *value);
     }
 }

@@ -52,7 +52,7 @@ std::optional<SaveData> SaveData::fromJson(const std::string& text, std::string*
         const Json& v = (*j)[f.name];
         // Every number of the record is a 32-bit int; a bigger one is a broken record, not a wrap.
         if (v.is_number() && !fitsInt(v)) {
-            if (why) *why = "savedata: " + f.name + ": expected a 32-bit integer, found " + v.dump();
+            if (why) *why = "savedata: " + f.name + ": expected a 32-bit integer, found " + jsonExcerpt(v);
             return std::nullopt;
         }
         known[f.name] = v;

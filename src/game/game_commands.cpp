@@ -116,8 +116,10 @@ void GameController::BtnNext() {
         ShowWarningInternetPanel();
         log::error("show warning internet popup");
     } else {
-        if (Datacontroller* dc = data(*this))
+        if (Datacontroller* dc = data(*this)) {
             dc->saveData.currentLevel = nextLevel(dc->saveData.currentLevel);
+            dc->SaveChanges();
+        }
         stopMusicAndSounds();
         Engine::current().loadSceneAsync(kGamePlayScene);
         EventController::FOLLOW_BUTTON_GAMEPLAY("next");
@@ -163,6 +165,7 @@ void GameController::EventSkipLevel() {
         DataParam::levelHintOrSkip = save.currentLevel + 1;
         unlockFrontier(save);
         save.currentLevel = nextLevel(save.currentLevel);
+        dc->SaveChanges();
     }
     DataParam::countLoseLevel = 0;
     DataParam::IQ = 200;

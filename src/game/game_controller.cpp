@@ -217,6 +217,7 @@ void GameController::start() {
             save.showHintHand = true;
         }
     }
+    dataController->SaveChanges();
     if (AdsController* ads = AdsController::instance) {
         if (save.removeAds)
             ads->HideBanner();
@@ -259,6 +260,7 @@ void GameController::Loadlevel() {
         }
         unlockFrontier(save);
         save.currentLevel = nextLevel(save.currentLevel);
+        dataController->SaveChanges();
         Engine::current().loadScene(kGamePlayScene);
         log::error("ko co lv do :D");
         return;
@@ -390,6 +392,7 @@ void GameController::WinFunc() {
             save->tut1 = true;
         else if (!save->tut2 && save->currentLevel == 1)
             save->tut2 = true;
+        dataController->SaveChanges();
     }
 }
 

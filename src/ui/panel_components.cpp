@@ -4,6 +4,7 @@
 #include "ui/more_game_panel.h"
 #include "ui/music_controller.h"
 #include "ui/rating_manager.h"
+#include "ui/save_problem_notice.h"
 #include "ui/setting_popup.h"
 #include "ui/ui_properties.h"
 
@@ -17,6 +18,7 @@ void registerPanelComponents() {
     r.add<TextNeedTranslate>("TextNeedTranslate");
     r.add<RatingManager>("RatingManager");
     r.add<MusicController>("MusicController");
+    r.add<SaveProblemNotice>("SaveProblemNotice");
     r.add<SettingPopUp>("SettingPopUp");
     r.add<ManagerLevel>("ManagerLevel");
     r.add<ManagerSlotLevel>("ManagerSlotLevel");

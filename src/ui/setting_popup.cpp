@@ -69,22 +69,32 @@ void SettingPopUp::CloseMe() {
     ClickSound();
 }
 
+namespace {
+// A switch is the player's record too: written the moment it flips.
+void toggleSetting(bool SaveData::*flag) {
+    Datacontroller* dc = Datacontroller::instance;
+    if (!dc) return;
+    dc->saveData.*flag = !(dc->saveData.*flag);
+    dc->SaveChanges();
+}
+}  // namespace
+
 void SettingPopUp::BtnSound() {
-    if (Datacontroller* dc = Datacontroller::instance) dc->saveData.offsound = !dc->saveData.offsound;
+    toggleSetting(&SaveData::offsound);
     DisplaySetting();
     if (MusicController* music = MusicController::instance) music->ChangeSettingSound();
     ClickSound();
 }
 
 void SettingPopUp::BtnMusic() {
-    if (Datacontroller* dc = Datacontroller::instance) dc->saveData.offmusic = !dc->saveData.offmusic;
+    toggleSetting(&SaveData::offmusic);
     DisplaySetting();
     if (MusicController* music = MusicController::instance) music->ChangeSettingMusic();
     ClickSound();
 }
 
 void SettingPopUp::BtnVibra() {
-    if (Datacontroller* dc = Datacontroller::instance) dc->saveData.offvibra = !dc->saveData.offvibra;
+    toggleSetting(&SaveData::offvibra);
     DisplaySetting();
     ClickSound();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "data/data_param.h"
@@ -75,7 +76,7 @@ TEST_F(DatacontrollerTest, RecordIsWrittenWhenFocusIsLostAndReadNextRun) {
         dc->saveData.hightestLevel = 7;
         engine.frame(1.0f / 60);
         engine.setApplicationFocus(false);
-        dc->saveData.hightestLevel = 9;  // never saved: lost with the run
+        dc->saveData.hightestLevel = 9;  // the run ends before a frame or a save could write it
     }
     Engine engine;
     auto* dc = spawn(engine);
@@ -100,6 +101,83 @@ TEST_F(DatacontrollerTest, CorruptRecordStartsFreshAndKeepsTheText) {
     EXPECT_EQ(playerStore().get(std::string(Datacontroller::kUnreadableRecordKey) + ".2"),
               "{\"session\":\"x\"}");
     EXPECT_EQ(playerStore().get(std::string(Datacontroller::kUnreadableRecordKey) + ".3"), std::nullopt);
+}
+
+TEST_F(DatacontrollerTest, ChangesAreWrittenAtOnceWithoutWaitingForAFocusLoss) {
+    Engine engine;
+    auto* dc = spawn(engine);
+    engine.frame(1.0f / 60);
+    // Read as the next run would after a kill: through a connection of its own.
+    auto stored = [&] {
+        auto text = KeyValueStore(dataFile(kStoreFile)).get("savedata");
+        return text ? SaveData::fromJson(*text).value_or(SaveData{}) : SaveData{};
+    };
+    dc->saveData.hightestLevel = 4;
+    dc->SaveChanges();
+    EXPECT_EQ(stored().hightestLevel, 4);
+    // A change made without asking is written by the end of its frame.
+    dc->saveData.offsound = true;
+    engine.frame(1.0f / 60);
+    EXPECT_TRUE(stored().offsound);
+    // The more-games clicks are part of the record.
+    dc->saveMoreGame.indexClicked.push_back(3);
+    engine.frame(1.0f / 60);
+    EXPECT_EQ(KeyValueStore(dataFile(kStoreFile)).get(Datacontroller::kMoreGamesKey),
+              dc->saveMoreGame.toJson());
+}
+
+TEST_F(DatacontrollerTest, AHostileRecordIsSetAsideInsteadOfStoppingEveryStart) {
+    const std::string deep =
+        "{\"hightestLevel\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    playerStore().set("savedata", deep);
+    playerStore().save();
+    log::setCapture(true);
+    log::clearCaptured();
+    Engine engine;
+    auto* dc = spawn(engine);
+    log::setCapture(false);
+    EXPECT_EQ(dc->saveData, SaveData{});
+    EXPECT_EQ(playerStore().get(Datacontroller::kUnreadableRecordKey), deep);
+    ASSERT_FALSE(log::captured().empty());
+    const std::string& line = log::captured().front();
+    EXPECT_NE(line.find("nested deeper than 128"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 300u);
+}
+
+TEST_F(DatacontrollerTest, AStoreThatCannotBeWrittenIsReportedOnceAndTriedAgain) {
+    // Root writes through file permissions, so the blocked store is a folder in its place.
+    for (const std::string& blocked : {std::string(kStoreFile), std::string(kStoreFile) + "-wal"}) {
+        SCOPED_TRACE(blocked);
+        std::filesystem::remove_all(dir);
+        setDataFolder(defaultDataDir());
+        setDataFolder(dir.string());
+        std::filesystem::create_directories(dir / blocked / "x");
+        log::setCapture(true);
+        log::clearCaptured();
+        Engine engine;
+        auto* dc = spawn(engine);
+        for (int level = 1; level <= 3; ++level) {
+            dc->saveData.hightestLevel = level;
+            dc->SaveChanges();
+        }
+        EXPECT_FALSE(dc->saveProblem().empty());
+        auto said = [](const char* what) {
+            auto& lines = log::captured();
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.find(what) != std::string::npos; });
+        };
+        EXPECT_EQ(said("progress cannot be"), 1);
+
+        std::filesystem::remove_all(dir / blocked);
+        dc->saveData.hightestLevel = 4;
+        dc->SaveChanges();
+        log::setCapture(false);
+        EXPECT_EQ(dc->saveProblem(), "");
+        EXPECT_EQ(said("progress is saved again"), 1);
+        auto text = KeyValueStore(dataFile(kStoreFile)).get("savedata");
+        ASSERT_TRUE(text);
+        EXPECT_EQ(SaveData::fromJson(*text)->hightestLevel, 4);
+    }
 }
 
 // The frame rate, the log switch, single touch and the culture are the data

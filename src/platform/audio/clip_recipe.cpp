@@ -289,7 +289,7 @@ struct Parser {
             const Json& s = (*steps)[i];
             ReadContext at = sctx.element(i);
             if (!s.is_array() || s.size() < 2 || s.size() > 3) {
-                at.error("expected [note, beats] or [note, beats, gain], found " + s.dump());
+                at.error("expected [note, beats] or [note, beats, gain], found " + jsonExcerpt(s));
                 ok = false;
                 continue;
             }
@@ -303,7 +303,7 @@ struct Parser {
                 step.hz = {0};
             } else if (noise) {
                 at.element(0).error("a noise voice plays \"x\" (a hit) or \"-\" (a rest), found " +
-                                    what.dump());
+                                    jsonExcerpt(what));
                 ok = false;
             } else if (what == "x") {
                 at.element(0).error("a tone voice plays a note or \"-\" (a rest), not \"x\"");

@@ -1,5 +1,8 @@
 #include "platform/core/field_codec.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace ink {
 
 void ReadContext::error(std::string_view what) const {
@@ -57,7 +60,21 @@ std::string jsonTypeName(const Json& j) {
     }
 }
 
-bool readFloats(float* out, size_t minCount, size_t maxCount, const Json& j, ReadContext& ctx) {
+bool readBoundedNumber(double& out, const Json& j, ReadContext& ctx, double bound) {
+    if (!j.is_number()) return ctx.error("expected a number, found " + jsonTypeName(j)), false;
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > bound) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", bound);
+        return ctx.error("expected a finite number from -" + std::string(limit) + " to " + limit +
+                         ", found " + jsonExcerpt(j)),
+               false;
+    }
+    out = d;
+    return true;
+}
+
+bool readFloats(float* out, size_t minCount, size_t maxCount, const Json& j, ReadContext& ctx, double bound) {
     if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
         std::string want = minCount == maxCount
                                ? std::to_string(minCount)
@@ -66,11 +83,10 @@ bool readFloats(float* out, size_t minCount, size_t maxCount, const Json& j, Rea
         return false;
     }
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) {
-            ctx.element(i).error("expected a number, found " + jsonTypeName(j[i]));
-            return false;
-        }
-        out[i] = j[i].get<float>();
+        ReadContext at = ctx.element(i);
+        double d = 0;
+        if (!readBoundedNumber(d, j[i], at, bound)) return false;
+        out[i] = static_cast<float>(d);
     }
     return true;
 }

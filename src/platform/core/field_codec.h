@@ -105,7 +105,7 @@ struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I
         } else {
             return ctx.error("expected an integer, found " + jsonTypeName(j)), false;
         }
-        if (!fits) return ctx.error("integer " + j.dump() + " is out of range"), false;
+        if (!fits) return ctx.error("integer " + jsonExcerpt(j) + " is out of range"), false;
         v = j.is_number_float() ? static_cast<I>(j.get<double>()) : j.get<I>();
         return true;
     }
@@ -113,11 +113,18 @@ struct FieldCodec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I
     static void copy(I& d, const I& s, const CopyContext&) { d = s; }
 };
 
+// No authored quantity of the game comes near this; a bigger one (or 1e308, which is
+// infinite as a float) is a broken file that would trip the physics engine.
+inline constexpr double kMaxAuthoredNumber = 1e6;
+// Checks one authored number against kMaxAuthoredNumber, or a tighter bound.
+bool readBoundedNumber(double& out, const Json& j, ReadContext& ctx, double bound = kMaxAuthoredNumber);
+
 template <class F>
 struct FieldCodec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static bool read(F& v, const Json& j, ReadContext& ctx) {
-        if (!j.is_number()) return ctx.error("expected a number, found " + jsonTypeName(j)), false;
-        v = j.get<F>();
+        double d = 0;
+        if (!readBoundedNumber(d, j, ctx)) return false;
+        v = static_cast<F>(d);
         return true;
     }
     static Json write(const F& v, const WriteContext&) { return v; }
@@ -137,7 +144,8 @@ struct FieldCodec<std::string> {
 
 // Vectors and colours are arrays of numbers: [x, y], [x, y, z], [r, g, b, a] (a optional),
 // or a colour as "#rrggbb" / "#rrggbbaa".
-bool readFloats(float* out, size_t minCount, size_t maxCount, const Json& j, ReadContext& ctx);
+bool readFloats(float* out, size_t minCount, size_t maxCount, const Json& j, ReadContext& ctx,
+                double bound = kMaxAuthoredNumber);
 
 template <>
 struct FieldCodec<Vec2> {
@@ -187,7 +195,7 @@ struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
         if constexpr (NamedEnum<E>) {
             long long n = j.get<long long>();
             if (n < 0 || n >= static_cast<long long>(enumNames(E{}).size()))
-                return ctx.error("enumeration value " + j.dump() + " is out of range"), false;
+                return ctx.error("enumeration value " + jsonExcerpt(j) + " is out of range"), false;
         }
         v = static_cast<E>(j.get<int>());
         return true;

@@ -139,8 +139,8 @@ std::optional<ScriptedInput> ScriptedInput::fromJson(const Json& j, std::string*
         for (auto it = s.begin(); it != s.end(); ++it) {
             if (it.key() == "t") continue;
             if (!action.empty())
-                return fail(where + ": one action per step, found \"" + action + "\" and \"" + it.key() +
-                            "\"");
+                return fail(where + ": one action per step, found " + jsonExcerpt(Json(action)) + " and " +
+                            jsonExcerpt(Json(it.key())));
             action = it.key();
         }
         if (action.empty())
@@ -155,14 +155,15 @@ std::optional<ScriptedInput> ScriptedInput::fromJson(const Json& j, std::string*
             Vec2 at{value[0].get<float>(), value[1].get<float>()};
             // Beyond a float the pointer would land at infinity and drag NaN into the world.
             if (!std::isfinite(at.x) || !std::isfinite(at.y))
-                return fail(where + "." + action + ": expected [x, y] in pixels, found " + value.dump());
+                return fail(where + "." + action + ": expected [x, y] in pixels, found " +
+                            jsonExcerpt(value));
             script.add(t, {kind, at, 0});
         }
         for (const char* name : keyActions) {
             if (action != name) continue;
             known = true;
             int key = value.is_string() ? keys::fromName(value.get<std::string>()) : -1;
-            if (key < 0) return fail(where + "." + action + ": unknown key " + value.dump());
+            if (key < 0) return fail(where + "." + action + ": unknown key " + jsonExcerpt(value));
             if (action != "keyUp") script.add(t, {K::KeyDown, {}, key});
             if (action != "keyDown") script.add(t, {K::KeyUp, {}, key});
         }

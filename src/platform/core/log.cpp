@@ -3,7 +3,13 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <ctime>
 #include <mutex>
 
 namespace ink::log {
@@ -14,6 +20,7 @@ struct LogState {
     std::atomic<bool> enabled{true};
     std::mutex mutex;
     bool capture = false;
+    std::string problemFile;
     std::vector<std::string> lines;
     std::shared_ptr<spdlog::logger> logger = [] {
         auto l = spdlog::stderr_color_mt("inkguard");
@@ -57,6 +64,32 @@ void write(Level level, std::string_view line) {
             s.logger->error(line);
             break;
     }
+}
+
+void problem(std::string_view line) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.capture) s.lines.emplace_back(line);
+    s.logger->warn(line);
+    if (s.problemFile.empty()) return;
+    struct stat st {};
+    if (::lstat(s.problemFile.c_str(), &st) == 0 && st.st_size > static_cast<off_t>(kMaxProblemFileBytes))
+        std::rename(s.problemFile.c_str(), (s.problemFile + ".1").c_str());
+    int fd = ::open(s.problemFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;  // nowhere else to say it: stderr has it
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ ", &utc);
+    std::string text = stamp + std::string(line) + '\n';
+    [[maybe_unused]] ssize_t written = ::write(fd, text.data(), text.size());
+    ::close(fd);
+}
+
+void setProblemFile(const std::string& path) {
+    std::lock_guard lock(state().mutex);
+    state().problemFile = path;
 }
 
 void setCapture(bool capture) {

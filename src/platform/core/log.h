@@ -1,5 +1,8 @@
 // The engine log: levelled lines on spdlog behind one global on/off switch
 // (the game's debug flag drives it). Lines carry no behaviour.
+// Problems with the player's data or the game's resources (a record set aside, a
+// store that cannot be written, a broken template, a failed download) are never
+// muted: they go to stderr and to a size-limited file in the data folder.
 #pragma once
 
 #include <string>
@@ -27,7 +30,14 @@ inline void error(std::string_view line) {
     write(Level::Error, line);
 }
 
-// Tests read what was logged while the switch was on.
+// Always written, whatever the switch.
+void problem(std::string_view line);
+// Where problem lines are kept as well ("" for nowhere); the file is replaced by a
+// fresh one, the old kept as "<path>.1", once it passes kMaxProblemFileBytes.
+void setProblemFile(const std::string& path);
+inline constexpr size_t kMaxProblemFileBytes = 256u << 10;
+
+// Tests read what was logged while the switch was on, and every problem line.
 void setCapture(bool capture);
 const std::vector<std::string>& captured();
 void clearCaptured();

@@ -14,6 +14,12 @@ namespace ink {
 
 namespace {
 
+// Levels are a few metres across; an object placed farther out is a broken file.
+constexpr double kMaxWorldCoordinate = 10000;
+// The largest level holds about 40 objects and the gameplay scene about 80; thousands
+// of bodies piled on each other would take minutes for a second of play.
+constexpr size_t kMaxTemplateObjects = 500;
+
 constexpr std::string_view kObjectKeys[] = {"name",     "tag",       "layer",     "active",     "id",
                                             "position", "rotation",  "scale",     "components", "children",
                                             "template", "overrides", "keepOnLoad"};
@@ -29,6 +35,7 @@ struct Resources::Builder {
     std::vector<std::string> errors;
     std::vector<PendingRef> refs;
     std::string file;
+    size_t objects = 0;  // built so far, nested templates' objects included
 
     ReadContext context(const std::string& path) {
         ReadContext c;
@@ -71,8 +78,25 @@ struct Resources::Builder {
         } else {
             obj = std::make_unique<GameObject>();
         }
+        if (!countObjects(*obj, ctx)) return nullptr;
         applyPatch(*obj, j, path, !j.contains("template"));
         return obj;
+    }
+
+    bool countObjects(const GameObject& built, const ReadContext& ctx) {
+        size_t before = objects;
+        std::vector<const GameObject*> stack{&built};
+        while (!stack.empty()) {
+            const GameObject* o = stack.back();
+            stack.pop_back();
+            ++objects;
+            for (auto& ch : o->children()) stack.push_back(ch.get());
+        }
+        if (objects <= kMaxTemplateObjects) return true;
+        // Said once, at the object that went over.
+        if (before <= kMaxTemplateObjects)
+            ctx.error("more than " + std::to_string(kMaxTemplateObjects) + " objects; a level holds fewer");
+        return false;
     }
 
     // Applies the object-level keys of an entry to an existing object.
@@ -123,14 +147,16 @@ struct Resources::Builder {
             Vec3 p = obj.localPosition();
             float f[3] = {p.x, p.y, p.z};
             ReadContext c = ctx.member("position");
-            if (readFloats(f, 2, 3, j["position"], c)) obj.setLocalPosition({f[0], f[1], f[2]});
+            if (readFloats(f, 2, 3, j["position"], c, kMaxWorldCoordinate))
+                obj.setLocalPosition({f[0], f[1], f[2]});
         }
         if (j.contains("rotation")) {
             const Json& r = j["rotation"];
             ReadContext c = ctx.member("rotation");
+            double z = 0;
             if (r.is_number()) {
                 Vec3 e = obj.localEulerAngles();
-                obj.setLocalEulerAngles({e.x, e.y, r.get<float>()});
+                if (readBoundedNumber(z, r, c)) obj.setLocalEulerAngles({e.x, e.y, static_cast<float>(z)});
             } else {
                 float f[3] = {0, 0, 0};
                 if (readFloats(f, 3, 3, r, c)) obj.setLocalEulerAngles({f[0], f[1], f[2]});
@@ -139,9 +165,10 @@ struct Resources::Builder {
         if (j.contains("scale")) {
             const Json& s = j["scale"];
             ReadContext c = ctx.member("scale");
+            double v = 0;
             if (s.is_number()) {
-                float v = s.get<float>();
-                obj.setLocalScale({v, v, 1});
+                if (readBoundedNumber(v, s, c))
+                    obj.setLocalScale({static_cast<float>(v), static_cast<float>(v), 1});
             } else {
                 float f[3] = {1, 1, 1};
                 if (readFloats(f, 2, 3, s, c)) obj.setLocalScale({f[0], f[1], f[2]});
@@ -344,7 +371,7 @@ const LoadResult& Resources::loadTemplate(const std::string& resourcePath) {
             loading_.pop_back();
         }
     }
-    for (auto& e : result.errors) log::error(e);
+    for (auto& e : result.errors) log::problem(e);
     return results_[resourcePath] = std::move(result);
 }
 
@@ -379,7 +406,7 @@ const LoadResult& Resources::loadSceneTemplate(const std::string& sceneName) {
             }
         }
     }
-    for (auto& e : result.errors) log::error(e);
+    for (auto& e : result.errors) log::problem(e);
     return results_[key] = std::move(result);
 }
 

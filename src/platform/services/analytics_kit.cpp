@@ -1,10 +1,13 @@
 #include "platform/services/analytics_kit.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/core/json.h"
 #include "platform/core/log.h"
+#include "platform/services/data_folder.h"
 
 namespace ink {
 
@@ -20,14 +23,14 @@ std::string eventJournalLine(const KitEvent& event) {
 
 bool appendEventLine(const std::string& path, const KitEvent& event) {
     std::string line = eventJournalLine(event) + "\n";
-    std::error_code ec;
     auto parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    // One write on an append-mode file: lines of the two kits never interleave.
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f) return false;
-    bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    ok = std::fclose(f) == 0 && ok;
+    if (!parent.empty()) makeOwnerOnlyFolder(parent.string());
+    // One write on an append-mode file: lines of the two kits never interleave. The
+    // journal is the owner's alone and never written through a link in its place.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ok = ::close(fd) == 0 && ok;
     return ok;
 }
 
@@ -42,7 +45,7 @@ void AnalyticsKit::logEvent(const std::string& name, const EventParams& params) 
     if (recorder_) recorder_->events.push_back(event);
     if (!appendEventLine(journalPath_, event) && !reportedWriteError_) {
         reportedWriteError_ = true;
-        log::error("analytics: cannot append to " + journalPath_);
+        log::problem("analytics: cannot append to " + journalPath_);
     }
 }
 

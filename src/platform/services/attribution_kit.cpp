@@ -27,7 +27,7 @@ void AttributionKit::sendEvent(const std::string& name, const EventParams& value
     if (recorder_) recorder_->events.push_back(event);
     if (!appendEventLine(journalPath_, event) && !reportedWriteError_) {
         reportedWriteError_ = true;
-        log::error("attribution: cannot append to " + journalPath_);
+        log::problem("attribution: cannot append to " + journalPath_);
     }
 }
 

@@ -1,13 +1,24 @@
 #include "platform/services/data_folder.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <memory>
+
+#include "platform/core/log.h"
 
 namespace ink {
 
 namespace {
 struct DataFolderState {
-    std::string path = defaultDataDir();
+    std::string path;
     std::unique_ptr<KeyValueStore> store;
+    DataFolderState() { use(defaultDataDir()); }
+    void use(const std::string& folder) {
+        path = folder;
+        store.reset();
+        log::setProblemFile(folder + "/" + kProblemLogFile);
+    }
 };
 DataFolderState& state() {
     static DataFolderState s;
@@ -17,8 +28,7 @@ DataFolderState& state() {
 
 void setDataFolder(const std::string& path) {
     if (state().path == path) return;
-    state().path = path;
-    state().store.reset();
+    state().use(path);
 }
 
 const std::string& dataFolder() {
@@ -29,9 +39,20 @@ std::string dataFile(const std::string& name) {
     return state().path + "/" + name;
 }
 
+bool makeOwnerOnlyFolder(const std::string& path) {
+    std::error_code ec;
+    bool made = std::filesystem::create_directories(path, ec);
+    if (ec) return false;
+    // A folder the player made stays as it is; ours is the owner's alone.
+    if (made) ::chmod(path.c_str(), 0700);
+    return std::filesystem::is_directory(path, ec);
+}
+
 KeyValueStore& playerStore() {
     auto& s = state();
-    if (!s.store) s.store = std::make_unique<KeyValueStore>(dataFile("inkguard.sqlite"));
+    // A store that could not be opened (a folder in its place, no space) is tried
+    // again by the next caller: the next save may find it fixed.
+    if (!s.store || !s.store->ok()) s.store = std::make_unique<KeyValueStore>(dataFile(kStoreFile));
     return *s.store;
 }
 

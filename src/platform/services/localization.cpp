@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/resource_folder.h"
+#include "platform/services/data_folder.h"
 
 namespace ink {
 
@@ -41,7 +42,8 @@ void LanguageSubscription::reset() {
 
 namespace {
 constexpr const char* kSettingsFile = "language.json";
-}
+constexpr size_t kMaxSettingsFileBytes = 4096;  // {"language": NAME}
+}  // namespace
 
 std::string Localization::defaultLanguagesDir() {
     std::string root = Engine::exists() ? Engine::current().resources.root() : resourceFolder();
@@ -62,11 +64,12 @@ void Localization::start(const std::string& dataDir, const std::string& language
     settingsPath_ = dataDir + "/" + kSettingsFile;
 
     std::string wanted = kDefaultLanguage;
-    if (std::filesystem::exists(settingsPath_)) {
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(settingsPath_, ec))) {
         JsonError error;
-        auto stored = readJsonFile(settingsPath_, &error);
+        auto stored = readJsonFile(settingsPath_, &error, dataFileLimits(kMaxSettingsFileBytes));
         if (!stored) {
-            log::error("localization: " + error.message + "; using " + kDefaultLanguage);
+            log::problem("localization: " + error.message + "; using " + kDefaultLanguage);
         } else if (!stored->is_object() || !stored->contains("language") ||
                    !(*stored)["language"].is_string()) {
             log::error("localization: " + settingsPath_ + ": expected {\"language\": NAME}; using " +
@@ -98,11 +101,11 @@ void Localization::loadLanguages(const std::string& languagesDir) {
         JsonError error;
         auto doc = readJsonFile(entry.path().string(), &error);
         if (!doc) {
-            log::error("localization: " + error.message);
+            log::problem("localization: " + error.message);
             continue;
         }
         if (!doc->is_object()) {
-            log::error("localization: " + entry.path().string() + ": expected an object of term -> text");
+            log::problem("localization: " + entry.path().string() + ": expected an object of term -> text");
             continue;
         }
         Terms terms;
@@ -132,8 +135,8 @@ bool Localization::setCurrentLanguage(const std::string& name) {
     if (name == current_) return true;
     Json stored = Json::object();
     stored["language"] = name;
-    if (!settingsPath_.empty() && !writeTextFile(settingsPath_, prettyJson(stored)))
-        log::error("localization: cannot write " + settingsPath_);
+    if (!settingsPath_.empty() && !writeTextFile(settingsPath_, prettyJson(stored), true))
+        log::problem("localization: cannot write " + settingsPath_);
     changeTo(name);
     return true;
 }

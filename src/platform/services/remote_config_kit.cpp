@@ -8,6 +8,7 @@
 
 #include "platform/core/json.h"
 #include "platform/core/log.h"
+#include "platform/services/data_folder.h"
 #include "platform/services/http.h"
 
 namespace ink {
@@ -66,6 +67,8 @@ namespace {
 struct FlatObjectReader : nlohmann::json_sax<Json> {
     RemoteValues values;
     std::string currentKey;
+    // Errors quote a short excerpt of a hostile key, not all of it.
+    std::string quotedKey() const { return jsonExcerpt(Json(currentKey)); }
     std::string error;
     int depth = 0;
 
@@ -79,7 +82,7 @@ struct FlatObjectReader : nlohmann::json_sax<Json> {
         return true;
     }
     bool null() override {
-        return depth == 1 ? fail("\"" + currentKey + "\" is null, expected text, a number or a boolean")
+        return depth == 1 ? fail(quotedKey() + " is null, expected text, a number or a boolean")
                           : fail("the document is null, expected an object");
     }
     bool boolean(bool v) override { return scalar(v ? "true" : "false", "a boolean"); }
@@ -89,8 +92,7 @@ struct FlatObjectReader : nlohmann::json_sax<Json> {
     bool string(string_t& v) override { return scalar(v, "text"); }
     bool binary(binary_t&) override { return fail("binary data"); }
     bool start_object(std::size_t) override {
-        if (depth == 1)
-            return fail("\"" + currentKey + "\" is an object, expected text, a number or a boolean");
+        if (depth == 1) return fail(quotedKey() + " is an object, expected text, a number or a boolean");
         ++depth;
         return true;
     }
@@ -103,7 +105,7 @@ struct FlatObjectReader : nlohmann::json_sax<Json> {
         return true;
     }
     bool start_array(std::size_t) override {
-        return depth == 1 ? fail("\"" + currentKey + "\" is an array, expected text, a number or a boolean")
+        return depth == 1 ? fail(quotedKey() + " is an array, expected text, a number or a boolean")
                           : fail("the document is an array, expected an object");
     }
     bool end_array() override { return true; }
@@ -112,6 +114,7 @@ struct FlatObjectReader : nlohmann::json_sax<Json> {
         std::string what = e.what();
         auto colon = what.find(": ");
         if (colon != std::string::npos) what = what.substr(colon + 2);
+        if (what.size() > 160) what = what.substr(0, 160) + "...";
         return fail("JSON syntax error at byte " + std::to_string(position) + ": " + what);
     }
 };
@@ -158,13 +161,14 @@ void RemoteConfigKit::start(const std::string& dataDir) {
     std::lock_guard lock(mutex_);
     storePath_ = dataDir + "/" + kStoreFile;
     active_.clear();
-    if (!std::filesystem::exists(storePath_)) return;
-    auto text = readTextFile(storePath_);
-    std::string error = storePath_ + ": cannot read file";
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(storePath_, ec))) return;
+    std::string error;
+    auto text = readTextFile(storePath_, &error, dataFileLimits(kMaxStoreFileBytes));
     auto stored = text ? parseRemoteValues(*text, storePath_, &error) : std::nullopt;
     if (!stored) {
         // Only a cache of the server's values: the next activation rewrites it.
-        log::error("remote config: " + error + "; starting from the defaults");
+        log::problem("remote config: " + error + "; starting from the defaults");
         return;
     }
     active_ = std::move(*stored);
@@ -316,8 +320,8 @@ void RemoteConfigKit::finishFetch(KitTask& task, const std::string& url, const H
         lastFailure_ = FetchFailure::Error;
     }
     lastStatus_ = FetchStatus::Failure;
-    log::error("remote config: fetch of " + addressForLog(url) + " failed: " + why +
-               "; keeping the previous values");
+    log::problem("remote config: fetch of " + addressForLog(url) + " failed: " + why +
+                 "; keeping the previous values");
     task.finish(TaskState::Faulted, why);
 }
 
@@ -333,8 +337,8 @@ bool RemoteConfigKit::activateLocked() {
     if (storePath_.empty()) return true;
     Json stored = Json::object();
     for (auto& [k, v] : active_) stored[k] = v;
-    if (!writeTextFile(storePath_, prettyJson(stored)))
-        log::error("remote config: cannot write " + storePath_);
+    if (!writeTextFile(storePath_, prettyJson(stored), true))
+        log::problem("remote config: cannot write " + storePath_);
     return true;
 }
 

@@ -72,6 +72,8 @@ std::optional<RemoteValues> parseRemoteValues(std::string_view text, std::string
 class RemoteConfigKit {
   public:
     static constexpr const char* kStoreFile = "remote_config.json";
+    // A handful of short values; a bigger cache is not ours.
+    static constexpr size_t kMaxStoreFileBytes = 1u << 20;
     static constexpr size_t kMaxDocumentBytes = 256u << 10;
     static constexpr double kDefaultCacheExpirySeconds = 12 * 3600;
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 
 #include "platform/core/log.h"
 #include "platform/services/data_folder.h"
@@ -13,8 +14,9 @@ namespace ink {
 
 namespace {
 
-Json& values() {
-    static Json v = Json::object();
+// A map, not the ordered JSON object: lookups and merges stay fast for any file.
+std::map<std::string, Json>& values() {
+    static std::map<std::string, Json> v;
     return v;
 }
 
@@ -38,10 +40,11 @@ std::string positionOfKey(const std::string& text, const std::string& key) {
     return "";
 }
 
-std::optional<Json> parseSettings(const std::string& path, std::string* error) {
-    auto text = readTextFile(path);
+std::optional<Json> parseSettings(const std::string& path, FileLimits limits, std::string* error) {
+    std::string why;
+    auto text = readTextFile(path, &why, limits);
     if (!text) {
-        *error = path + ": cannot read the settings file";
+        *error = path + ": cannot read the settings file (" + why.substr(path.size() + 2) + ")";
         return std::nullopt;
     }
     JsonError jsonError;
@@ -56,8 +59,8 @@ std::optional<Json> parseSettings(const std::string& path, std::string* error) {
     }
     for (auto& [key, value] : parsed->items()) {
         if (!isSettingValue(value)) {
-            *error = path + positionOfKey(*text, key) + ": setting \"" + key +
-                     "\" must be a string, a number or true/false";
+            *error = path + positionOfKey(*text, key) + ": setting " + jsonExcerpt(Json(key)) +
+                     " must be a string, a number or true/false";
             return std::nullopt;
         }
     }
@@ -68,18 +71,22 @@ template <class Check>
 const Json* typed(const std::string& key, Check check, const char* kind) {
     auto it = values().find(key);
     if (it == values().end()) return nullptr;
-    if (!check(*it)) {
+    if (!check(it->second)) {
         log::error("setting \"" + key + "\" must be " + kind + "; the authored value is kept");
         return nullptr;
     }
-    return &*it;
+    return &it->second;
 }
 
 }  // namespace
 
 bool Settings::load(const std::string& path, std::string* error) {
+    return loadWithin(path, {kMaxSettingsFileBytes, true}, error);
+}
+
+bool Settings::loadWithin(const std::string& path, FileLimits limits, std::string* error) {
     std::string why;
-    auto parsed = parseSettings(path, &why);
+    auto parsed = parseSettings(path, limits, &why);
     if (!parsed) {
         log::error(why + " (settings left as they were)");
         if (error) *error = why;
@@ -92,30 +99,31 @@ bool Settings::load(const std::string& path, std::string* error) {
 bool Settings::loadFromDataFolder(std::string* error) {
     std::string path = dataFile("settings.json");
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return true;
-    return load(path, error);
+    // A link in the file's place counts as there, and is refused.
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
+    return loadWithin(path, {kMaxSettingsFileBytes, false}, error);
 }
 
 bool Settings::has(const std::string& key) {
-    return values().contains(key);
+    return values().count(key) > 0;
 }
 
 std::optional<std::string> Settings::string(const std::string& key) {
     auto it = values().find(key);
-    if (it == values().end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+    if (it == values().end() || !it->second.is_string()) return std::nullopt;
+    return it->second.get<std::string>();
 }
 
 std::optional<double> Settings::number(const std::string& key) {
     auto it = values().find(key);
-    if (it == values().end() || !it->is_number()) return std::nullopt;
-    return it->get<double>();
+    if (it == values().end() || !it->second.is_number()) return std::nullopt;
+    return it->second.get<double>();
 }
 
 std::optional<bool> Settings::boolean(const std::string& key) {
     auto it = values().find(key);
-    if (it == values().end() || !it->is_boolean()) return std::nullopt;
-    return it->get<bool>();
+    if (it == values().end() || !it->second.is_boolean()) return std::nullopt;
+    return it->second.get<bool>();
 }
 
 void Settings::apply(const std::string& key, std::string& value) {
@@ -152,7 +160,7 @@ void Settings::set(const std::string& key, const Json& value) {
 }
 
 void Settings::clear() {
-    values() = Json::object();
+    values().clear();
 }
 
 }  // namespace ink

@@ -16,6 +16,9 @@ class Settings {
     // Adds the file's settings over the current ones. A missing or bad file changes
     // nothing, is logged, and fills `error` with the file and where it is broken.
     static bool load(const std::string& path, std::string* error = nullptr);
+    static bool loadWithin(const std::string& path, FileLimits limits, std::string* error = nullptr);
+    // Settings are a few dozen names; anything far bigger is not a settings file.
+    static constexpr size_t kMaxSettingsFileBytes = 256u << 10;
     // "<data folder>/settings.json" when it exists; no file is no error.
     static bool loadFromDataFolder(std::string* error = nullptr);
 

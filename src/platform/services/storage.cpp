@@ -1,11 +1,18 @@
 #include "platform/services/storage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/core/log.h"
+#include "platform/services/data_folder.h"
 
 namespace ink {
 
@@ -28,23 +35,69 @@ struct Statement {
 KeyValueStore::KeyValueStore(const std::string& path) : path_(path) {
     std::error_code ec;
     std::filesystem::path p(path);
-    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    if (p.has_parent_path()) makeOwnerOnlyFolder(p.parent_path().string());
     int code = open();
     if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
         // An unreadable file would stop every later save: keep it aside for a look and start afresh.
         std::string aside = path + ".unreadable";
         for (int n = 2; std::filesystem::exists(aside, ec); ++n)
             aside = path + ".unreadable." + std::to_string(n);
-        log::error("key-value store " + error_ + "; kept as " + aside + ", starting a new store");
+        log::problem("key-value store " + error_ + "; kept as " + aside + ", starting a new store");
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::rename(path + suffix, aside + suffix, ec);
         code = open();
     }
-    if (code != SQLITE_OK) log::error("key-value store " + error_);
+    // A write-protected store (or folder) cannot take a journal; what it holds can still be read.
+    if (code != SQLITE_OK && code != SQLITE_NOTADB && code != SQLITE_CORRUPT && writeProtected())
+        openReadOnly();
+    // Any other failure is the caller's to report: it knows what could not be read or saved.
+}
+
+bool KeyValueStore::writeProtected() const {
+    std::filesystem::path p(path_);
+    std::string folder = p.has_parent_path() ? p.parent_path().string() : ".";
+    return ::access(path_.c_str(), F_OK) == 0 &&
+           (::access(path_.c_str(), W_OK) != 0 || ::access(folder.c_str(), W_OK) != 0);
+}
+
+void KeyValueStore::openReadOnly() {
+    // As a URI, so "immutable" spares SQLite the journal it could not create.
+    std::string uri = "file:";
+    for (char c : path_) {
+        if (c == '?' || c == '#' || c == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    uri += "?immutable=1";
+    int code = sqlite3_open_v2(uri.c_str(), &db_,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (code == SQLITE_OK && Statement(db_, kSelect).stmt) return;
+    sqlite3_close(db_);
+    db_ = nullptr;
 }
 
 int KeyValueStore::open() {
-    int code = sqlite3_open(path_.c_str(), &db_);
+    // Created by us, for the owner only (SQLite gives its journal the same rights),
+    // and never through a link planted in its place.
+    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0 && errno == EACCES) fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error_ = path_ + ": " + (errno == ELOOP ? "is a symbolic link" : std::strerror(errno));
+        return SQLITE_CANTOPEN;
+    }
+    struct stat st {};
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) {
+        error_ = path_ + ": not a regular file";
+        return SQLITE_CANTOPEN;
+    }
+    int code = sqlite3_open_v2(path_.c_str(), &db_,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (code != SQLITE_OK) {
         error_ = path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot open");
         sqlite3_close(db_);
@@ -90,8 +143,15 @@ bool KeyValueStore::exec(const char* sql) {
     return true;
 }
 
+bool KeyValueStore::readOnly() const {
+    if (!db_ || sqlite3_db_readonly(db_, "main") != 1) return false;
+    error_ = path_ + ": the file is read-only";
+    return true;
+}
+
 bool KeyValueStore::beginIfNeeded() {
     if (inTransaction_) return true;
+    if (readOnly()) return false;
     if (!exec("BEGIN IMMEDIATE")) return false;
     inTransaction_ = true;
     return true;
@@ -131,7 +191,6 @@ bool KeyValueStore::save() {
     if (!inTransaction_) return true;
     inTransaction_ = false;
     if (!exec("COMMIT")) {
-        log::error("key-value store " + error_);
         exec("ROLLBACK");
         return false;
     }

@@ -21,6 +21,9 @@ class KeyValueStore {
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
     bool ok() const { return db_ != nullptr; }
+    // Open but read-only (the file or its folder is write-protected): reads work, saves
+    // fail; error() then says so.
+    bool readOnly() const;
     const std::string& error() const { return error_; }
     const std::string& path() const { return path_; }
 
@@ -37,6 +40,8 @@ class KeyValueStore {
     int open();  // an SQLite result code
     bool exec(const char* sql);
     bool beginIfNeeded();
+    bool writeProtected() const;
+    void openReadOnly();
     sqlite3* db_ = nullptr;
     std::string path_;
     mutable std::string error_;

@@ -175,6 +175,30 @@ TEST_F(ResourcesTest, BrokenResourcesNameTheFileAndThePathInsideIt) {
         {"unknown object key",
          {{"Bad/A", R"({"name": "A", "postion": [1, 2]})"}},
          R"(: postion: unknown key "postion")"},
+        // A float of 1e308 is infinite and trips the physics engine's checks.
+        {"position far outside the world",
+         {{"Bad/A", R"({"children": [{"name": "Rock", "position": [0, 1e308]}]})"}},
+         ": children[0].position[1]: expected a finite number from -10000 to 10000, found 1e+308"},
+        {"scale beyond any authored size",
+         {{"Bad/A", R"({"scale": -1e39})"}},
+         ": scale: expected a finite number from -1e+06 to 1e+06, found -1e+39"},
+        {"component number beyond any authored size",
+         {{"Bad/A", R"({"components": [{"type": "ResTestProp", "speed": 1e308}]})"}},
+         ": components[0].speed: expected a finite number from -1e+06 to 1e+06"},
+        {"deeper than any document",
+         {{"Bad/A", std::string(20000, '[') + std::string(20000, ']')}},
+         ":1:129: JSON nested deeper than 128 levels"},
+        {"more objects than a level holds",
+         {{"Bad/A", R"({"children": [)" +
+                        [] {
+                            std::string rocks;
+                            for (int i = 0; i < 5000; ++i)
+                                rocks += std::string(i ? "," : "") + R"({"template": "Bad/B"})";
+                            return rocks;
+                        }() +
+                        "]}"},
+          {"Bad/B", R"({"name": "Rock"})"}},
+         ": children[499]: more than 500 objects; a level holds fewer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

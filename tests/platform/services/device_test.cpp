@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/core/json.h"
@@ -189,6 +190,50 @@ TEST_F(DeviceTest, BadSettingsFileNamesWhereAndChangesNothing) {
     write("settings.json", R"({"networkReachable": false})");
     EXPECT_TRUE(Settings::loadFromDataFolder());
     EXPECT_FALSE(Device::isNetworkReachable());
+    setDataFolder(previous);
+}
+
+// The player's folder holds files of any kind: a settings file that is a FIFO or an
+// endless device must neither block the start nor be read without end.
+TEST_F(DeviceTest, TheDataFoldersSettingsMustBeASmallRegularFile) {
+    const std::string previous = dataFolder();
+    setDataFolder(dir.string());
+    const fs::path file = dir / "settings.json";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { mkfifo(file.c_str(), 0600); }, "not a regular file"},
+        {"an endless device", [&] { fs::create_symlink("/dev/zero", file); }, "symbolic link"},
+        {"a link to a good file",
+         [&] {
+             write("elsewhere.json", R"({"debug": true})");
+             fs::create_symlink(dir / "elsewhere.json", file);
+         },
+         "symbolic link"},
+        {"too big",
+         [&] { write("settings.json", "{" + std::string(Settings::kMaxSettingsFileBytes, ' ') + "}"); },
+         "larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        c.make();
+        std::string error;
+        EXPECT_FALSE(Settings::loadFromDataFolder(&error));
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_FALSE(Settings::has("debug"));
+    }
+    // Many names load, and the last of a repeated one wins.
+    std::string many = "{";
+    for (int i = 0; i < 10000; ++i) many += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    fs::remove(file);
+    write("settings.json", many + "\"k7\": \"seven\"}");
+    EXPECT_TRUE(Settings::loadFromDataFolder());
+    EXPECT_EQ(Settings::number("k9999"), 9999);
+    EXPECT_EQ(Settings::string("k7"), "seven");
     setDataFolder(previous);
 }
 

@@ -216,6 +216,15 @@ TEST(RemoteConfigKit, AnUnreadableStoreStartsFromTheDefaults) {
     EXPECT_EQ(kit.value("delay").text, "30");
 }
 
+TEST(RemoteConfigKit, AStoreBeyondItsSizeIsNotReadAndTheDefaultsAnswer) {
+    TempDir data;
+    std::string huge = R"({"delay": ")" + std::string(RemoteConfigKit::kMaxStoreFileBytes, '9') + "\"}";
+    writeTextFile(data.str() + "/" + RemoteConfigKit::kStoreFile, huge);
+    RemoteConfigKit kit(data.str());
+    kit.setDefaults({{"delay", "30"}});
+    EXPECT_EQ(kit.value("delay").text, "30");
+}
+
 TEST(RemoteConfigKit, DependencyCheckContinuesOnAWorkerWithTheConfiguredStatus) {
     TempDir data;
     RemoteConfigKit kit(data.str());

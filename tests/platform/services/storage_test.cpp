@@ -2,12 +2,14 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/core/json.h"
+#include "platform/services/analytics_kit.h"
 #include "platform/services/storage.h"
 
 namespace ink {
@@ -88,6 +90,63 @@ TEST_F(StorageTest, AStoreOfAnotherShapeIsKeptAsideAndANewStoreStarted) {
         EXPECT_EQ(KeyValueStore(path).get("savedata"), "fresh");
         EXPECT_TRUE(std::filesystem::exists(path + ".unreadable"));
     }
+}
+
+unsigned modeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+TEST_F(StorageTest, ThePlayersFilesAreTheOwnersAloneAndNoLinkIsFollowed) {
+    {
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.ok()) << store.error();
+        ASSERT_TRUE(store.set("savedata", "{}") && store.save());
+        ASSERT_TRUE(appendEventLine((dir / "analytics.jsonl").string(), {"analytics", "e", {}}));
+        EXPECT_EQ(modeOf(dir), 0700u);
+        EXPECT_EQ(modeOf(path), 0600u);
+        EXPECT_EQ(modeOf(path + "-wal"), 0600u);
+        EXPECT_EQ(modeOf(dir / "analytics.jsonl"), 0600u);
+    }
+    // Links planted in place of the store and the journal lead elsewhere: neither is written.
+    const auto victim = dir / "victim";
+    ASSERT_TRUE(writeTextFile(victim.string(), "keep"));
+    for (const auto& name :
+         {std::string("inkguard.sqlite"), std::string("inkguard.sqlite-wal"), std::string("analytics.jsonl")})
+        std::filesystem::remove(dir / name);
+    std::filesystem::create_symlink(victim, path);
+    std::filesystem::create_symlink(victim, dir / "analytics.jsonl");
+    KeyValueStore store(path);
+    EXPECT_FALSE(store.ok());
+    EXPECT_NE(store.error().find("symbolic link"), std::string::npos) << store.error();
+    EXPECT_FALSE(appendEventLine((dir / "analytics.jsonl").string(), {"analytics", "e", {}}));
+    EXPECT_EQ(readTextFile(victim.string()), "keep");
+}
+
+// A write-protected store still gives back what it holds, and says why it cannot save.
+TEST_F(StorageTest, AReadOnlyStoreIsReadAndRefusesSavesWithTheReason) {
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms(0755));
+    {
+        KeyValueStore store(path);
+        ASSERT_TRUE(store.set("savedata", "kept") && store.save());
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    // Root writes through any mode: the check runs as an ordinary user.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        KeyValueStore store(path);
+        if (!store.ok()) _exit(11);
+        if (store.get("savedata") != "kept") _exit(12);
+        if (!store.readOnly() || store.set("savedata", "lost")) _exit(13);
+        _exit(store.error().find("read-only") != std::string::npos ? 0 : 14);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The process dies without closing anything: right after a save, or killed while saving again and again.
