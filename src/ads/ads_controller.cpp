@@ -167,7 +167,7 @@ void AdsController::ShowVideo(std::function<void()> _ac, const std::string& name
 }
 
 void AdsController::ShowInter() {
-    if (_dataController && _dataController->anAds) return;
+    if (Datacontroller* dc = _dataController.get(); dc && dc->anAds) return;
     if (!kit().isInterstitialReady(interId)) {
         RequestInter();
         return;
@@ -177,7 +177,8 @@ void AdsController::ShowInter() {
 }
 
 void AdsController::ShowBanner() {
-    bool adsOff = _dataController && _dataController->anAds;
+    Datacontroller* dc = _dataController.get();
+    bool adsOff = dc && dc->anAds;
     if (!adsOff && bannerOK) kit().showBanner(bannerId);
 }
 
@@ -207,15 +208,17 @@ void AdsController::RewardedVideoAdClosedEvent() {
 }
 
 void AdsController::SoundsBackToSettings() {
-    if (!soundController) return;
-    soundController->ChangeSettingMusic();
-    soundController->ChangeSettingSound();
+    MusicController* sound = soundController.get();
+    if (!sound) return;
+    sound->ChangeSettingMusic();
+    sound->ChangeSettingSound();
 }
 
 void AdsController::MuteAll() {
-    if (!soundController) return;
-    soundController->MuteAllMusic();
-    soundController->MuteAllSound();
+    MusicController* sound = soundController.get();
+    if (!sound) return;
+    sound->MuteAllMusic();
+    sound->MuteAllSound();
 }
 
 Routine AdsController::delayAction() {

@@ -21,8 +21,10 @@ class AdsController : public Component {
     bool testAdAppOpen = false;
     std::vector<std::string> testDeviceIds;
     static inline AdsController* instance = nullptr;
-    Datacontroller* _dataController = nullptr;
-    MusicController* soundController = nullptr;
+    // Taken when the controller starts; this controller outlives scenes, so they are
+    // references that read as empty once their objects are gone.
+    Ref<Datacontroller> _dataController;
+    Ref<MusicController> soundController;
     // Scene data: the SDK key and ad unit ids; a settings file may override each as
     // "AdsController.<field>", so no key has to live in the shipped files.
     std::string appId, appIdIOS;
