@@ -12,6 +12,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/flat_shapes.h"
 #include "app/level_editor_model.h"
 #include "app/tool_level_load.h"
 #include "app/tool_play.h"
@@ -135,42 +136,6 @@ GameObject* spawn(const Json& entry, GameObject* parent) {
 // What a field shows in its box: strings as they stand, the rest as JSON.
 std::string fieldText(const Json& v) {
     return v.is_string() ? v.get<std::string>() : formatInlineJson(v);
-}
-
-void quad(DrawList& out, Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color col) {
-    const DrawVertex v[6] = {{a, col, {}}, {b, col, {}}, {c, col, {}},
-                             {a, col, {}}, {c, col, {}}, {d, col, {}}};
-    out.triangles(v);
-}
-
-void box(DrawList& out, PixelRect r, Color c) {
-    quad(out, {r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}, c);
-}
-
-void segment(DrawList& out, Vec2 a, Vec2 b, float width, Color c) {
-    Vec2 d = b - a;
-    float len = std::sqrt(d.x * d.x + d.y * d.y);
-    if (len < 1e-4f) return;
-    Vec2 n{-d.y / len * width / 2, d.x / len * width / 2};
-    quad(out, a + n, b + n, b - n, a - n, c);
-}
-
-void disc(DrawList& out, Vec2 centre, float radius, Color c) {
-    constexpr int kSides = 20;
-    for (int i = 0; i < kSides; ++i) {
-        float a0 = 6.2831853f * i / kSides, a1 = 6.2831853f * (i + 1) / kSides;
-        const DrawVertex v[3] = {{centre, c, {}},
-                                 {centre + Vec2{std::cos(a0), std::sin(a0)} * radius, c, {}},
-                                 {centre + Vec2{std::cos(a1), std::sin(a1)} * radius, c, {}}};
-        out.triangles(v);
-    }
-}
-
-void outline(DrawList& out, PixelRect r, float w, Color c) {
-    box(out, {r.x - w, r.y - w, r.w + 2 * w, w}, c);
-    box(out, {r.x - w, r.y + r.h, r.w + 2 * w, w}, c);
-    box(out, {r.x - w, r.y, w, r.h}, c);
-    box(out, {r.x + r.w, r.y, w, r.h}, c);
 }
 
 struct PlayResult {
@@ -315,13 +280,13 @@ void EditorMarks::update() {
 
 void EditorResultCard::draw(DrawList& out, const RenderView& view) {
     const float w = static_cast<float>(view.width), h = static_cast<float>(view.height);
-    box(out, {0, 0, w, h}, {0.05f, 0.06f, 0.1f, 0.62f});
+    fillBox(out, {0, 0, w, h}, {0.05f, 0.06f, 0.1f, 0.62f});
     const float cardH = h * 0.86f, picH = cardH - 150, picW = picH * 9 / 16, cardW = picW + 60;
     const PixelRect card{(w - cardW) / 2, (h - cardH) / 2, cardW, cardH};
-    box(out, {card.x + 4, card.y + 8, card.w, card.h}, {0, 0, 0, 0.25f});
-    box(out, card, {1, 0.992f, 0.973f, 1});
+    fillBox(out, {card.x + 4, card.y + 8, card.w, card.h}, {0, 0, 0, 0.25f});
+    fillBox(out, card, {1, 0.992f, 0.973f, 1});
     const Color mark = result.win ? kAccent : kFault;
-    box(out, {card.x, card.y, card.w, 84}, mark);
+    fillBox(out, {card.x, card.y, card.w, 84}, mark);
     TextStyle big;
     big.sizePx = 26;
     big.bold = true;
@@ -588,17 +553,17 @@ void LevelEditorWindow::drawMarks(DrawList& out, const RenderView& view) {
     // What the phone shows, with the rest of the paper dimmed.
     Vec2 a = toPixels({-kPhoneHalfW, kPhoneHalfH}), b = toPixels({kPhoneHalfW, -kPhoneHalfH});
     const Color dim{0.18f, 0.16f, 0.12f, 0.16f};
-    box(out, {0, 0, w, a.y}, dim);
-    box(out, {0, b.y, w, h - b.y}, dim);
-    box(out, {0, a.y, a.x, b.y - a.y}, dim);
-    box(out, {b.x, a.y, w - b.x, b.y - a.y}, dim);
-    outline(out, {a.x, a.y, b.x - a.x, b.y - a.y}, 2, kInk.withAlpha(0.45f));
+    fillBox(out, {0, 0, w, a.y}, dim);
+    fillBox(out, {0, b.y, w, h - b.y}, dim);
+    fillBox(out, {0, a.y, a.x, b.y - a.y}, dim);
+    fillBox(out, {b.x, a.y, w - b.x, b.y - a.y}, dim);
+    outlineBox(out, {a.x, a.y, b.x - a.x, b.y - a.y}, 2, kInk.withAlpha(0.45f));
 
     // The recorded solution, faint, so the author sees what the level is tuned for.
     auto polyline = [&](const std::vector<Vec2>& pts, float width, Color c) {
         for (size_t i = 1; i < pts.size(); ++i)
-            segment(out, toPixels(pts[i - 1]), toPixels(pts[i]), width, c);
-        for (const Vec2& p : pts) disc(out, toPixels(p), width / 2, c);
+            fillSegment(out, toPixels(pts[i - 1]), toPixels(pts[i]), width, c);
+        for (const Vec2& p : pts) fillDisc(out, toPixels(p), width / 2, c);
     };
     if (!recording_) polyline(solution_, 4, {0.64f, 0.68f, 0.78f, 1});  // opaque: no darker joints
     if (recording_) polyline(stroke_, 9, kInk);
@@ -607,15 +572,15 @@ void LevelEditorWindow::drawMarks(DrawList& out, const RenderView& view) {
     PixelRect r;
     if (!o || recording_ || !boundsOf(*o, r)) return;
     r = {r.x - 6, r.y - 6, r.w + 12, r.h + 12};
-    outline(out, r, 2.5f, kSelect);
+    outlineBox(out, r, 2.5f, kSelect);
     for (Vec2 c : {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x, r.y + r.h}, Vec2{r.x + r.w, r.y + r.h}}) {
-        box(out, {c.x - 6, c.y - 6, 12, 12}, kSelect);
-        box(out, {c.x - 4, c.y - 4, 8, 8}, {1, 1, 1, 1});
+        fillBox(out, {c.x - 6, c.y - 6, 12, 12}, kSelect);
+        fillBox(out, {c.x - 4, c.y - 4, 8, 8}, {1, 1, 1, 1});
     }
     const Vec2 handle = rotateHandle(r);
-    segment(out, {r.x + r.w / 2, r.y}, handle, 2.5f, kSelect);
-    disc(out, handle, 10, kSelect);
-    disc(out, handle, 6, {1, 1, 1, 1});
+    fillSegment(out, {r.x + r.w / 2, r.y}, handle, 2.5f, kSelect);
+    fillDisc(out, handle, 10, kSelect);
+    fillDisc(out, handle, 6, {1, 1, 1, 1});
 }
 
 bool LevelEditorWindow::typing() const {

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/flat_shapes.h"
 #include "app/tool_play.h"
 #include "app/tools.h"
 #include "data/data_param.h"
@@ -46,20 +47,6 @@ void capture(Engine& engine, Frame& frame) {
     frame.taken = true;
 }
 
-void rect(DrawList& out, PixelRect r, Color c) {
-    const DrawVertex v[6] = {
-        {{r.x, r.y}, c, {}}, {{r.x + r.w, r.y}, c, {}},       {{r.x + r.w, r.y + r.h}, c, {}},
-        {{r.x, r.y}, c, {}}, {{r.x + r.w, r.y + r.h}, c, {}}, {{r.x, r.y + r.h}, c, {}}};
-    out.triangles(v);
-}
-
-void frameRect(DrawList& out, PixelRect r, float width, Color c) {
-    rect(out, {r.x - width, r.y - width, r.w + 2 * width, width}, c);
-    rect(out, {r.x - width, r.y + r.h, r.w + 2 * width, width}, c);
-    rect(out, {r.x - width, r.y, width, r.h}, c);
-    rect(out, {r.x + r.w, r.y, width, r.h}, c);
-}
-
 void label(DrawList& out, const std::string& text, PixelRect box, float size, Color color, bool bold,
            TextAlign align = TextAlign::Start, bool wrap = false) {
     // A long label stays in its own box rather than running into its neighbour.
@@ -77,7 +64,7 @@ void label(DrawList& out, const std::string& text, PixelRect box, float size, Co
 
 // The frame scaled into `cell`, clipped to it.
 void paste(DrawList& out, const Frame& frame, PixelRect cell) {
-    rect(out, cell, frame.clear);
+    fillBox(out, cell, frame.clear);
     out.pushClip(cell);
     auto place = [&](Vec2 p) { return Vec2{cell.x + p.x * kScale, cell.y + p.y * kScale}; };
     auto placeRect = [&](PixelRect r) {
@@ -212,7 +199,7 @@ struct Layout {
 };
 
 void drawSheet(DrawList& out, const Layout& layout, const std::vector<Captured>& levels) {
-    rect(out, {0, 0, float(layout.width), float(layout.height)}, kPaper);
+    fillBox(out, {0, 0, float(layout.width), float(layout.height)}, kPaper);
     const float innerW = float(layout.width) - 2 * kMargin;
     int faults = 0;
     for (const auto& c : levels) faults += c.entry.solution != LevelSheetEntry::Solution::Won;
@@ -224,7 +211,7 @@ void drawSheet(DrawList& out, const Layout& layout, const std::vector<Captured>&
     const char* headers[2] = {"Opening screens", "At the solution's result"};
     for (int section = 0; section < 2; ++section) {
         const float top = kTitleH + section * layout.sectionH;
-        rect(out, {kMargin, top + 8, innerW, 2}, kInk.withAlpha(0.25f));
+        fillBox(out, {kMargin, top + 8, innerW, 2}, kInk.withAlpha(0.25f));
         label(out, headers[section], {kMargin, top + 16, innerW, 36}, 26, kInk, true);
         for (size_t i = 0; i < levels.size(); ++i) {
             const Captured& c = levels[i];
@@ -233,24 +220,24 @@ void drawSheet(DrawList& out, const Layout& layout, const std::vector<Captured>&
             // Without a result the opening stands in, washed out, so the cell still reads as that level.
             const bool stand = section == 1 && !c.result.taken;
             const Frame& frame = section == 0 || stand ? c.opening : c.result;
-            rect(out, {cell.x + 3, cell.y + 4, cell.w, cell.h}, kInk.withAlpha(0.18f));  // card shadow
+            fillBox(out, {cell.x + 3, cell.y + 4, cell.w, cell.h}, kInk.withAlpha(0.18f));  // card shadow
             if (frame.taken)
                 paste(out, frame, cell);
             else
-                rect(out, cell, kCard);
+                fillBox(out, cell, kCard);
             if (stand) {
-                rect(out, cell, kCard.withAlpha(0.7f));
+                fillBox(out, cell, kCard.withAlpha(0.7f));
                 label(out,
                       c.entry.solution == LevelSheetEntry::Solution::Missing ? "record one in the editor"
                                                                              : "see the note below",
                       {cell.x + 8, cell.y + cell.h / 2 - 20, cell.w - 16, 40}, 15, kFault, true,
                       TextAlign::Center, true);
             }
-            frameRect(out, cell, section == 1 && fault ? 4.0f : 1.0f,
-                      section == 1 && fault ? kFault : kInkSoft);
+            outlineBox(out, cell, section == 1 && fault ? 4.0f : 1.0f,
+                       section == 1 && fault ? kFault : kInkSoft);
             if (section == 1) {
                 const PixelRect band{cell.x, cell.y, cell.w, 30};
-                rect(out, band, fault ? kFault : kWin);
+                fillBox(out, band, fault ? kFault : kWin);
                 label(out, markOf(c.entry.solution), band, 16, kCard, true, TextAlign::Center);
             }
             const PixelRect text{cell.x, cell.y + cell.h + 6, cell.w, 22};

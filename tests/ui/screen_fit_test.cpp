@@ -56,6 +56,22 @@ bool overlap(const UiRect& a, const UiRect& b) {
            b.min.y + kTouch < a.max.y;
 }
 
+// The title fits between the buttons in every language, shrunk at most as far as best fit goes.
+void expectTitleFitsInEveryLanguage(Scene& scene) {
+    GameObject* title = scene.find("Canvas")->find("GamePlayPanel/TopBar/Level");
+    ASSERT_NE(title, nullptr);
+    Text* text = title->getComponent<Text>();
+    const float room = title->getComponent<RectTransform>()->rect().size().x;
+    for (const auto& file : std::filesystem::directory_iterator(INKGUARD_RESOURCES_DIR "/Localization")) {
+        auto doc = readJsonFile(file.path().string());
+        ASSERT_TRUE(doc && doc->contains("level xx")) << file.path();
+        std::string label = (*doc)["level xx"].get<std::string>();
+        label.replace(label.find("xx"), 2, "12");
+        text->text = label;
+        EXPECT_LE(text->preferredSize().x / 2, room) << "\"" << label << "\" does not fit the title";
+    }
+}
+
 class ScreenFitTest : public gametest::GameplayTest, public ::testing::WithParamInterface<WindowSize> {
   protected:
     std::vector<NamedRect> controls() {
@@ -94,19 +110,7 @@ TEST_P(ScreenFitTest, AfterALiveResizeNoControlOverlapsAndTheLevelStaysInView) {
             EXPECT_FALSE(overlap(r, all[j].rect)) << all[i].name << " overlaps " << all[j].name;
     }
 
-    // The title fits between the buttons in every language, shrunk at most as far as best fit goes.
-    GameObject* title = engine().scene().find("Canvas")->find("GamePlayPanel/TopBar/Level");
-    ASSERT_NE(title, nullptr);
-    Text* text = title->getComponent<Text>();
-    const float room = title->getComponent<RectTransform>()->rect().size().x;
-    for (const auto& file : std::filesystem::directory_iterator(INKGUARD_RESOURCES_DIR "/Localization")) {
-        auto doc = readJsonFile(file.path().string());
-        ASSERT_TRUE(doc && doc->contains("level xx")) << file.path();
-        std::string label = (*doc)["level xx"].get<std::string>();
-        label.replace(label.find("xx"), 2, "12");
-        text->text = label;
-        EXPECT_LE(text->preferredSize().x / 2, room) << "\"" << label << "\" does not fit the title";
-    }
+    expectTitleFitsInEveryLanguage(engine().scene());
 
     Camera* camera = Camera::main();
     ASSERT_NE(camera, nullptr);
@@ -130,19 +134,7 @@ TEST_F(ScreenFollowTest, ResizingBackRestoresTheFirstView) {
     engine().screen = {540, 960, 96};
     ASSERT_TRUE(startLevel(2));
     ASSERT_TRUE(runUntilPlay());
-    // The title fits between the buttons in every language, shrunk at most as far as best fit goes.
-    GameObject* title = engine().scene().find("Canvas")->find("GamePlayPanel/TopBar/Level");
-    ASSERT_NE(title, nullptr);
-    Text* text = title->getComponent<Text>();
-    const float room = title->getComponent<RectTransform>()->rect().size().x;
-    for (const auto& file : std::filesystem::directory_iterator(INKGUARD_RESOURCES_DIR "/Localization")) {
-        auto doc = readJsonFile(file.path().string());
-        ASSERT_TRUE(doc && doc->contains("level xx")) << file.path();
-        std::string label = (*doc)["level xx"].get<std::string>();
-        label.replace(label.find("xx"), 2, "12");
-        text->text = label;
-        EXPECT_LE(text->preferredSize().x / 2, room) << "\"" << label << "\" does not fit the title";
-    }
+    expectTitleFitsInEveryLanguage(engine().scene());
 
     Camera* camera = Camera::main();
     ASSERT_NE(camera, nullptr);

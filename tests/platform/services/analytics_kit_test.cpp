@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -14,19 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() / ("inkguard-events-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string str() const { return path.string(); }
-};
+constexpr const char* kDirPrefix = "inkguard-events-";
 
 std::vector<std::string> journalLines(const std::string& path) {
     std::vector<std::string> lines;
@@ -56,7 +46,7 @@ TEST(EventJournal, BothKitsAppendExactlyOneEscapedLinePerEventInOrder) {
         {{"analytics", "bad\xff", {}}, "{\"kit\":\"analytics\",\"event\":\"bad\xEF\xBF\xBD\",\"params\":{}}"},
     };
 
-    TempDir data;
+    TempDir data{kDirPrefix};
     AnalyticsKit analytics(data.str());
     AttributionKit attribution(data.str());
     EventRecorder recorder;
@@ -80,7 +70,7 @@ TEST(EventJournal, BothKitsAppendExactlyOneEscapedLinePerEventInOrder) {
 }
 
 TEST(EventJournal, AnUnwritableJournalLosesTheLineButNotTheRecordOrTheGame) {
-    TempDir data;
+    TempDir data{kDirPrefix};
     std::string notAFolder = data.str() + "/file";
     writeTextFile(notAFolder, "x");
     AnalyticsKit analytics(notAFolder);
@@ -100,7 +90,7 @@ struct ConversionLog : AttributionListener {
 };
 
 TEST(AttributionKit, StartAnswersTheListenerWithAnOrganicInstallAndEventsNeedNoStart) {
-    TempDir data;
+    TempDir data{kDirPrefix};
     AttributionKit kit(data.str());
     kit.sendEvent("af_level_achieved", {{"af_level_achieved", ""}});
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -15,22 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() / ("inkguard-loc-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string str() const { return path.string(); }
-    void write(const std::string& name, const std::string& text) const {
-        writeTextFile((path / name).string(), text);
-    }
-};
+constexpr const char* kDirPrefix = "inkguard-loc-";
 
 struct FakeText : Component, TextTarget {
     std::string text;
@@ -85,7 +72,7 @@ TEST(LocalizationFiles, EveryShippedLanguageHasEveryEnglishTermWithTheSamePlaceh
     }
     EXPECT_GE(files, 6u);
 
-    TempDir data;
+    TempDir data{kDirPrefix};
     Localization kit(data.str(), dir);
     EXPECT_EQ(kit.languages().size(), files);
     EXPECT_TRUE(kit.isLanguageKnown("English"));
@@ -99,7 +86,7 @@ class GameLocalization : public ::testing::Test {
 };
 
 TEST_F(GameLocalization, SwitchingLanguageRetranslatesLiveLabelsHiddenOnesWhenShownAndListeners) {
-    TempDir data;
+    TempDir data{kDirPrefix};
     Engine engine;
     localization().start(data.str(), Localization::defaultLanguagesDir());
     ASSERT_EQ(localization().currentLanguage(), "English");
@@ -144,7 +131,7 @@ TEST_F(GameLocalization, SwitchingLanguageRetranslatesLiveLabelsHiddenOnesWhenSh
 }
 
 TEST(Localization, LanguageIsRememberedAcrossKitInstancesOnTheSameDataFolder) {
-    TempDir data;
+    TempDir data{kDirPrefix};
     {
         Localization first(data.str());
         ASSERT_TRUE(first.setCurrentLanguage("Vietnamese"));
@@ -155,7 +142,7 @@ TEST(Localization, LanguageIsRememberedAcrossKitInstancesOnTheSameDataFolder) {
 }
 
 TEST(Localization, UnknownLanguagesAreRefusedAndAStoredOneFallsBackToEnglish) {
-    TempDir data;
+    TempDir data{kDirPrefix};
     Localization kit(data.str());
     ASSERT_TRUE(kit.setCurrentLanguage("German"));
     EXPECT_FALSE(kit.setCurrentLanguage("Klingon"));
@@ -183,7 +170,7 @@ TEST(Localization, UnknownLanguagesAreRefusedAndAStoredOneFallsBackToEnglish) {
 }
 
 TEST(Localization, MissingTermFallsBackToEnglishThenToItselfAndIsReportedOnce) {
-    TempDir data, langs;
+    TempDir data{kDirPrefix}, langs{kDirPrefix};
     langs.write("English.json", R"({"only english": "Hello", "both": "Both"})");
     langs.write("French.json", R"({"both": "Les deux", "broken": 7})");
     LogCapture capture;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <atomic>
 #include <filesystem>
 #include <random>
@@ -15,19 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() / ("inkguard-remote-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string str() const { return path.string(); }
-};
+constexpr const char* kDirPrefix = "inkguard-remote-";
 
 // Guards against a hang only; nothing here measures time.
 bool finishes(const std::shared_ptr<KitTask>& task) {
@@ -99,7 +89,7 @@ TEST(RemoteValues, OnlyAFlatObjectOfScalarsIsAccepted) {
 }
 
 TEST(RemoteConfigKit, DefaultsAnswerUntilValuesAreActivated) {
-    TempDir data;
+    TempDir data{kDirPrefix};
     RemoteConfigKit kit(data.str());
     kit.setDefaults({{"delay", "30"}, {"warn", "1"}});
     EXPECT_EQ(kit.value("delay").text, "30");
@@ -113,7 +103,7 @@ TEST(RemoteConfigKit, DefaultsAnswerUntilValuesAreActivated) {
 TEST(RemoteConfigKit, FetchedValuesShowOnlyAfterActivateAndSurviveANewKit) {
     LocalHttpServer server("/config");
     server.serve(R"({"delay": 45, "warn": "0", "unused": true})");
-    TempDir data;
+    TempDir data{kDirPrefix};
     {
         RemoteConfigKit kit(data.str());
         kit.setDefaults({{"delay", "30"}, {"warn", "1"}, {"other", "x"}});
@@ -141,7 +131,7 @@ TEST(RemoteConfigKit, FetchedValuesShowOnlyAfterActivateAndSurviveANewKit) {
 TEST(RemoteConfigKit, FetchAndActivateUsesAFreshFetchWithoutAskingAgain) {
     LocalHttpServer server("/config");
     server.serve(R"({"delay": "12.5"})");
-    TempDir data;
+    TempDir data{kDirPrefix};
     RemoteConfigKit kit(data.str());
     kit.setFetchAddress(server.url());
     ASSERT_TRUE(finishes(kit.fetch(0)));
@@ -173,7 +163,7 @@ TEST(RemoteConfigKit, AFailedOrHostileFetchKeepsThePreviousValues) {
         {R"({"delay": 1})", 429, FetchFailure::Throttled},
     };
     LocalHttpServer server("/config");
-    TempDir data;
+    TempDir data{kDirPrefix};
     {
         RemoteConfigKit kit(data.str());
         kit.setFetchAddress(server.url());
@@ -201,7 +191,7 @@ TEST(RemoteConfigKit, AFailedOrHostileFetchKeepsThePreviousValues) {
 }
 
 TEST(RemoteConfigKit, WithoutAnAddressTheFetchFaultsAtOnce) {
-    TempDir data;
+    TempDir data{kDirPrefix};
     RemoteConfigKit kit(data.str());
     auto task = kit.fetch(0);
     EXPECT_EQ(task->state(), TaskState::Faulted);
@@ -209,7 +199,7 @@ TEST(RemoteConfigKit, WithoutAnAddressTheFetchFaultsAtOnce) {
 }
 
 TEST(RemoteConfigKit, AnUnreadableStoreStartsFromTheDefaults) {
-    TempDir data;
+    TempDir data{kDirPrefix};
     writeTextFile(data.str() + "/" + RemoteConfigKit::kStoreFile, R"({"delay": [1)");
     RemoteConfigKit kit(data.str());
     kit.setDefaults({{"delay", "30"}});
@@ -217,7 +207,7 @@ TEST(RemoteConfigKit, AnUnreadableStoreStartsFromTheDefaults) {
 }
 
 TEST(RemoteConfigKit, AStoreBeyondItsSizeIsNotReadAndTheDefaultsAnswer) {
-    TempDir data;
+    TempDir data{kDirPrefix};
     std::string huge = R"({"delay": ")" + std::string(RemoteConfigKit::kMaxStoreFileBytes, '9') + "\"}";
     writeTextFile(data.str() + "/" + RemoteConfigKit::kStoreFile, huge);
     RemoteConfigKit kit(data.str());
@@ -226,7 +216,7 @@ TEST(RemoteConfigKit, AStoreBeyondItsSizeIsNotReadAndTheDefaultsAnswer) {
 }
 
 TEST(RemoteConfigKit, DependencyCheckContinuesOnAWorkerWithTheConfiguredStatus) {
-    TempDir data;
+    TempDir data{kDirPrefix};
     RemoteConfigKit kit(data.str());
     for (DependencyStatus status : {DependencyStatus::Available, DependencyStatus::UnavailableDisabled}) {
         kit.setDependencyStatus(status);
