@@ -239,6 +239,35 @@ TEST_F(AdsTest, AFullScreenAdHoldsThePointerUntilItsCloseButtonIsPressed) {
     EXPECT_EQ(game().state, GameController::STATE::PLAY) << "no tap reached the game";
 }
 
+TEST_F(AdsTest, OnceItMayCloseTheAdsOwnButtonClosesItToo) {
+    AdKitBehaviour b;
+    b.loadSeconds = 0.1;
+    b.interstitialSeconds = 1;
+    b.interstitialSkipAfter = 0.5;
+    useAdKit(b);
+    ASSERT_TRUE(startLevel(3));
+    ASSERT_TRUE(runUntilPlay());
+    ASSERT_TRUE(runUntil([this] { return kit().isInterstitialReady(ads().interId); }, 2));
+    ads().ShowInter();
+    frame();
+    // "Play free" sits 195 layout units below the middle; a unit is the close button's 56th.
+    const Screen& screen = engine().screen;
+    const float unit = AdScreen::closeButtonRect(screen.width, screen.height).w / 56;
+    const Vec2 button{screen.width / 2.0f,
+                      screen.height / 2.0f - 195 * unit};  // touches count from the bottom
+    auto tap = [&] {
+        engine().input.push({InputEvent::Kind::PointerDown, button});
+        frame();
+        engine().input.push({InputEvent::Kind::PointerUp, button});
+        frame();
+    };
+    tap();
+    EXPECT_TRUE(kit().shown()) << "not before the ad may close";
+    runSeconds(0.6);
+    tap();
+    EXPECT_FALSE(kit().shown());
+}
+
 // Counts the loads the manager asks for.
 class CountingAppOpenKit : public AppOpenAdKit {
   public:

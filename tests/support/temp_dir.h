@@ -14,7 +14,8 @@ struct TempDir {
     std::filesystem::path path;
     explicit TempDir(const std::string& prefix) {
         std::random_device rd;
-        path = std::filesystem::temp_directory_path() / (prefix + std::to_string(rd()) + std::to_string(rd()));
+        path =
+            std::filesystem::temp_directory_path() / (prefix + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(path);
     }
     ~TempDir() {

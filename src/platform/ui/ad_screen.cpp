@@ -42,17 +42,15 @@ std::vector<Vec2> roundedRect(PixelRect r, float radius) {
     return outline;
 }
 
-void fill(DrawList& out, const std::vector<Vec2>& outline, Color color) {
-    SmoothMesh mesh;
-    fillPolygon(mesh, outline, [color](Vec2) { return color; });
-    drawSmoothMesh(out, mesh, Affine{});
+void fill(SmoothMesh& out, const std::vector<Vec2>& outline, Color color) {
+    fillPolygon(out, outline, [color](Vec2) { return color; });
 }
 
-void fillRect(DrawList& out, PixelRect r, float radius, Color color) {
+void fillRect(SmoothMesh& out, PixelRect r, float radius, Color color) {
     fill(out, roundedRect(r, radius), color);
 }
 
-void fillCircle(DrawList& out, Vec2 centre, float radius, Color color) {
+void fillCircle(SmoothMesh& out, Vec2 centre, float radius, Color color) {
     std::vector<Vec2> outline;
     constexpr int kSteps = 28;
     for (int i = 0; i < kSteps; ++i) {
@@ -73,7 +71,7 @@ void label(DrawList& out, const std::string& text, PixelRect box, float size, Co
 
 // A friendly inkling under a roof of ink, a spiked rock bouncing off it: the game's
 // promise in one picture.
-void drawPromise(DrawList& out, Vec2 centre, float u) {
+void addPromise(SmoothMesh& out, Vec2 centre, float u) {
     std::vector<StrokePoint> line;
     for (int i = 0; i <= 20; ++i) {
         float t = i / 20.0f;
@@ -82,9 +80,7 @@ void drawPromise(DrawList& out, Vec2 centre, float u) {
              (10 - 4 * t) * u,
              kInk});
     }
-    SmoothMesh ink;
-    strokePolyline(ink, line, {});
-    drawSmoothMesh(out, ink, Affine{});
+    strokePolyline(out, line, {});
     Vec2 body{centre.x, centre.y + 40 * u};
     fillCircle(out, body, 44 * u, {0.62f, 0.88f, 0.76f, 1});
     fillCircle(out, {body.x - 15 * u, body.y - 8 * u}, 11 * u, {1, 1, 1, 1});
@@ -103,6 +99,18 @@ void drawPromise(DrawList& out, Vec2 centre, float u) {
 }
 
 }  // namespace
+
+// The house ad's layout, in pixels of a screen of this size.
+struct AdScreen::CardLayout {
+    float u, w, h;
+    PixelRect card, play, badge;
+    CardLayout(int width, int height)
+        : u(unitOf(width, height)), w(static_cast<float>(width)), h(static_cast<float>(height)) {
+        card = {w / 2 - 230 * u, h / 2 - 330 * u, 460 * u, 600 * u};
+        play = {card.x + 70 * u, card.y + card.h - 110 * u, card.w - 140 * u, 70 * u};
+        badge = {18 * u, 24 * u, 44 * u, 26 * u};
+    }
+};
 
 PixelRect AdScreen::closeButtonRect(int width, int height) {
     float u = unitOf(width, height);
@@ -145,9 +153,13 @@ void AdScreen::update() {
     }
     if (input.rawTouchCount() == 0) return;
     Touch touch = input.rawTouch();
-    PixelRect close = closeButtonRect(engine.screen.width, engine.screen.height);
     Vec2 p{touch.position.x, engine.screen.height - touch.position.y};
-    bool onClose = p.x >= close.x && p.x <= close.x + close.w && p.y >= close.y && p.y <= close.y + close.h;
+    auto inside = [p](const PixelRect& r) {
+        return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
+    };
+    // Once the ad may close, its own button ("Continue", "Play free") closes it too.
+    bool onClose = inside(closeButtonRect(engine.screen.width, engine.screen.height)) ||
+                   inside(CardLayout(engine.screen.width, engine.screen.height).play);
     if (touch.phase == TouchPhase::Began) closePressed_ = onClose && shown->closable();
     if (touch.phase == TouchPhase::Ended && closePressed_ && onClose) {
         if (mediation.shown())
@@ -169,44 +181,47 @@ void AdScreen::draw(DrawList& out, const RenderView& view) {
         drawBanner(out, view.width, view.height);
 }
 
+// The shapes of an ad screen change only with the screen's size: tessellated once per size.
+const SmoothMesh& AdScreen::cardShapes(int width, int height) {
+    if (card_.width == width && card_.height == height) return card_.mesh;
+    card_ = {width, height, {}, {}};
+    CardLayout l(width, height);
+    fillRect(card_.mesh, {0, 0, l.w, l.h}, 0, kBackdrop);
+    fillRect(card_.mesh, l.card, 28 * l.u, kCard);
+    addPromise(card_.mesh, {l.card.x + l.card.w / 2, l.card.y + 330 * l.u}, l.u);
+    fillRect(card_.mesh, l.play, 35 * l.u, kAccent);
+    fillRect(card_.mesh, l.badge, 6 * l.u, {1, 1, 1, 0.18f});
+    return card_.mesh;
+}
+
 void AdScreen::drawFullScreen(DrawList& out, const ShownAd& ad, int width, int height) {
-    float u = unitOf(width, height);
-    float w = static_cast<float>(width), h = static_cast<float>(height);
-    fillRect(out, {0, 0, w, h}, 0, kBackdrop);
-
-    // The card: the house ad for the game.
-    PixelRect card{w / 2 - 230 * u, h / 2 - 330 * u, 460 * u, 600 * u};
-    fillRect(out, card, 28 * u, kCard);
-    label(out, "Inkguard", {card.x, card.y + 40 * u, card.w, 60 * u}, 46 * u, kInk, true);
-    label(out, "Draw one line. Save everyone.", {card.x, card.y + 100 * u, card.w, 40 * u}, 22 * u,
-          {0.3f, 0.32f, 0.4f, 1});
-    drawPromise(out, {card.x + card.w / 2, card.y + 330 * u}, u);
-    PixelRect play{card.x + 70 * u, card.y + card.h - 110 * u, card.w - 140 * u, 70 * u};
-    fillRect(out, play, 35 * u, kAccent);
-    const char* call = ad.format == AdFormat::AppOpen ? "Continue" : "Play free";
-    label(out, call, play, 28 * u, {1, 1, 1, 1}, true);
-
-    // The ad's own chrome: the badge, what the reward needs, and the countdown or close.
-    fillRect(out, {18 * u, 24 * u, 44 * u, 26 * u}, 6 * u, {1, 1, 1, 0.18f});
-    label(out, "Ad", {18 * u, 24 * u, 44 * u, 26 * u}, 15 * u, kMuted, true);
-    if (ad.format == AdFormat::RewardedVideo) {
-        std::string note = ad.secondsLeft() <= 0 ? "Reward earned"
-                           : ad.closable()
-                               ? "Reward in " + std::to_string(int(std::ceil(ad.secondsLeft()))) +
-                                     " s \u00b7 closing now forfeits it"
-                               : "Reward in " + std::to_string(int(std::ceil(ad.secondsLeft()))) + " s";
-        label(out, note, {0, card.y + card.h + 24 * u, w, 36 * u}, 22 * u, kMuted, true);
-    }
+    CardLayout l(width, height);
+    const float u = l.u;
+    drawSmoothMesh(out, cardShapes(width, height), Affine{});
     PixelRect close = closeButtonRect(width, height);
-    Vec2 centre{close.x + close.w / 2, close.y + close.h / 2};
-    if (ad.closable()) {
-        fillCircle(out, centre, close.w / 2, {1, 1, 1, 0.92f});
-        label(out, "\u2715", close, 28 * u, kInk, true);
-    } else {
-        fillCircle(out, centre, close.w / 2, {1, 1, 1, 0.18f});
-        double untilClose = ad.closableAfter - ad.elapsed;
-        label(out, std::to_string(int(std::ceil(untilClose))), close, 24 * u, {1, 1, 1, 1}, true);
+    SmoothMesh button;
+    fillCircle(button, {close.x + close.w / 2, close.y + close.h / 2}, close.w / 2,
+               {1, 1, 1, ad.closable() ? 0.92f : 0.18f});
+    drawSmoothMesh(out, button, Affine{});
+
+    label(out, "Inkguard", {l.card.x, l.card.y + 40 * u, l.card.w, 60 * u}, 46 * u, kInk, true);
+    label(out, "Draw one line. Save everyone.", {l.card.x, l.card.y + 100 * u, l.card.w, 40 * u}, 22 * u,
+          {0.3f, 0.32f, 0.4f, 1});
+    const char* call = ad.format == AdFormat::AppOpen ? "Continue" : "Play free";
+    label(out, call, l.play, 28 * u, {1, 1, 1, 1}, true);
+    label(out, "Ad", l.badge, 15 * u, kMuted, true);
+    if (ad.format == AdFormat::RewardedVideo) {
+        std::string left = std::to_string(int(std::ceil(ad.secondsLeft())));
+        std::string note = ad.secondsLeft() <= 0 ? "Reward earned"
+                           : ad.closable()       ? "Reward in " + left + " s \u00b7 closing now forfeits it"
+                                                 : "Reward in " + left + " s";
+        label(out, note, {0, l.card.y + l.card.h + 24 * u, l.w, 36 * u}, 22 * u, kMuted, true);
     }
+    if (ad.closable())
+        label(out, "\u2715", close, 28 * u, kInk, true);
+    else
+        label(out, std::to_string(int(std::ceil(ad.closableAfter - ad.elapsed))), close, 24 * u, {1, 1, 1, 1},
+              true);
 }
 
 void AdScreen::drawBanner(DrawList& out, int width, int height) {
@@ -216,16 +231,21 @@ void AdScreen::drawBanner(DrawList& out, int width, int height) {
     float stripH = 40 * u;
     float w = static_cast<float>(width);
     PixelRect strip{0, height - stripH, w, stripH};
-    fillRect(out, strip, 0, {banner.red, banner.green, banner.blue, banner.alpha});
     PixelRect inner{w / 2 - 180 * u, strip.y + 5 * u, 360 * u, stripH - 10 * u};
-    fillRect(out, inner, 10 * u, kCard);
-    fillCircle(out, {inner.x + 20 * u, inner.y + inner.h / 2}, 10 * u, {0.62f, 0.88f, 0.76f, 1});
+    PixelRect tag{inner.x + inner.w - 38 * u, inner.y + inner.h / 2 - 9 * u, 30 * u, 18 * u};
+    Color background{banner.red, banner.green, banner.blue, banner.alpha};
+    // Shown through the whole level: tessellated once per screen size and colour.
+    if (banner_.width != width || banner_.height != height || banner_.color != background) {
+        banner_ = {width, height, background, {}};
+        fillRect(banner_.mesh, strip, 0, background);
+        fillRect(banner_.mesh, inner, 10 * u, kCard);
+        fillCircle(banner_.mesh, {inner.x + 20 * u, inner.y + inner.h / 2}, 10 * u, {0.62f, 0.88f, 0.76f, 1});
+        fillRect(banner_.mesh, tag, 5 * u, {0, 0, 0, 0.12f});
+    }
+    drawSmoothMesh(out, banner_.mesh, Affine{});
     label(out, "Inkguard \u00b7 new puzzles weekly", {inner.x + 36 * u, inner.y, inner.w - 80 * u, inner.h},
           15 * u, kInk, true);
-    fillRect(out, {inner.x + inner.w - 38 * u, inner.y + inner.h / 2 - 9 * u, 30 * u, 18 * u}, 5 * u,
-             {0, 0, 0, 0.12f});
-    label(out, "Ad", {inner.x + inner.w - 38 * u, inner.y + inner.h / 2 - 9 * u, 30 * u, 18 * u}, 11 * u,
-          {0.3f, 0.3f, 0.35f, 1}, true);
+    label(out, "Ad", tag, 11 * u, {0.3f, 0.3f, 0.35f, 1}, true);
 }
 
 }  // namespace ink

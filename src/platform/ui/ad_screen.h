@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/render/draw_list.h"
+#include "platform/render/smooth_mesh.h"
 
 namespace ink {
 
@@ -31,6 +32,14 @@ class AdScreen : public Drawable {
   private:
     void drawFullScreen(DrawList& out, const ShownAd& ad, int width, int height);
     void drawBanner(DrawList& out, int width, int height);
+    struct CardLayout;
+    const SmoothMesh& cardShapes(int width, int height);
+    struct CachedShapes {
+        int width = 0, height = 0;
+        Color color;
+        SmoothMesh mesh;
+    };
+    CachedShapes card_, banner_;
     bool closePressed_ = false;  // the touch that began on the close button
     // One screen serves the whole run; copies that come with a reloaded scene stay idle.
     static inline AdScreen* serving_ = nullptr;
