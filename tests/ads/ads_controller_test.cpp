@@ -44,6 +44,19 @@ class AdsTest : public gametest::GameplayTest {
     }
     ~AdsTest() override { Device::setReachabilityOverride(std::nullopt); }
     virtual void installKits(const AdKitBehaviour& b) { useAdKit(b); }
+    // A one-second interstitial that may close after half a second, left to the player to close.
+    void showInterstitialThePlayerCloses() {
+        AdKitBehaviour b;
+        b.loadSeconds = 0.1;
+        b.interstitialSeconds = 1;
+        b.interstitialSkipAfter = 0.5;
+        useAdKit(b);
+        ASSERT_TRUE(startLevel(3));
+        ASSERT_TRUE(runUntilPlay());
+        ASSERT_TRUE(runUntil([this] { return kit().isInterstitialReady(ads().interId); }, 2));
+        ads().ShowInter();
+        frame();
+    }
 
     AdsController& ads() { return *AdsController::instance; }
     AdMediationKit& kit() { return AdMediationKit::instance(); }
@@ -207,16 +220,7 @@ TEST_F(AdsTest, TheThirtiethVideoRemovesAdsForGood) {
 }
 
 TEST_F(AdsTest, AFullScreenAdHoldsThePointerUntilItsCloseButtonIsPressed) {
-    AdKitBehaviour b;
-    b.loadSeconds = 0.1;
-    b.interstitialSeconds = 1;
-    b.interstitialSkipAfter = 0.5;
-    useAdKit(b);
-    ASSERT_TRUE(startLevel(3));
-    ASSERT_TRUE(runUntilPlay());
-    ASSERT_TRUE(runUntil([this] { return kit().isInterstitialReady(ads().interId); }, 2));
-    ads().ShowInter();
-    frame();
+    ASSERT_NO_FATAL_FAILURE(showInterstitialThePlayerCloses());
     const Screen& screen = engine().screen;
     PixelRect close = AdScreen::closeButtonRect(screen.width, screen.height);
     Vec2 onClose{close.x + close.w / 2, screen.height - (close.y + close.h / 2)};
@@ -240,16 +244,7 @@ TEST_F(AdsTest, AFullScreenAdHoldsThePointerUntilItsCloseButtonIsPressed) {
 }
 
 TEST_F(AdsTest, OnceItMayCloseTheAdsOwnButtonClosesItToo) {
-    AdKitBehaviour b;
-    b.loadSeconds = 0.1;
-    b.interstitialSeconds = 1;
-    b.interstitialSkipAfter = 0.5;
-    useAdKit(b);
-    ASSERT_TRUE(startLevel(3));
-    ASSERT_TRUE(runUntilPlay());
-    ASSERT_TRUE(runUntil([this] { return kit().isInterstitialReady(ads().interId); }, 2));
-    ads().ShowInter();
-    frame();
+    ASSERT_NO_FATAL_FAILURE(showInterstitialThePlayerCloses());
     // "Play free" sits 195 layout units below the middle; a unit is the close button's 56th.
     const Screen& screen = engine().screen;
     const float unit = AdScreen::closeButtonRect(screen.width, screen.height).w / 56;
