@@ -1,6 +1,7 @@
 #include "level/portal_object.h"
 
 #include "drawing/destroy_path.h"
+#include "level/bullet_obj.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
@@ -10,32 +11,11 @@ namespace ink {
 
 namespace {
 
-// Projectiles are their own family; the portal reads the three values it needs by name.
-struct Projectile {
-    ObjectController* object = nullptr;
-    bool arc = false;
-    Vec2 dir;
-    float speedMove = 0;
-};
-
-bool projectileOf(GameObject& o, Projectile& out) {
+// The projectile a touching collider belongs to, on its object or above it.
+BulletObj* projectileOf(GameObject& o) {
     for (GameObject* at = &o; at; at = at->parent())
-        for (auto& c : at->components()) {
-            if (!c->type() || c->type()->name != "BulletObj") continue;
-            const FieldList<Component>& fields = c->type()->fields;
-            auto read = [&](const char* name) {
-                const FieldInfo* f = fields.find(name);
-                return f ? f->write(c.get(), WriteContext{}) : Json();
-            };
-            out.object = dynamic_cast<ObjectController*>(c.get());
-            Json kind = read("typeMove"), dir = read("dir"), speed = read("speedMove");
-            out.arc = kind.is_string() ? kind.get<std::string>() == "PARABOl" : kind == Json(1);
-            if (dir.is_array() && dir.size() >= 2 && dir[0].is_number() && dir[1].is_number())
-                out.dir = {dir[0].get<float>(), dir[1].get<float>()};
-            if (speed.is_number()) out.speedMove = speed.get<float>();
-            return out.object != nullptr;
-        }
-    return false;
+        if (auto* shot = at->getComponent<BulletObj>()) return shot;
+    return nullptr;
 }
 
 // Moves the object, through its body when the body sits on it so both jump together.
@@ -116,20 +96,20 @@ void PortalObject::carry(const Collision2D& c) {
     }
 
     if (ident::nameHas(other.name, ident::kBullet)) {
-        Projectile shot;
-        if (!projectileOf(other, shot)) return;
-        GameObject& projectile = *shot.object->gameObject();
-        Rigidbody2D* body = shot.object->rid ? shot.object->rid.get() : c.rigidbody;
+        BulletObj* shot = projectileOf(other);
+        if (!shot) return;
+        GameObject& projectile = *shot->gameObject();
+        Rigidbody2D* body = shot->rid ? shot->rid.get() : c.rigidbody;
         placeAt(projectile, body, e);
         playPortalSound();
         if (!body) return;
-        if (shot.arc) {
+        if (shot->typeMove == BulletObj::TYPEMOVE::PARABOl) {
             // An arc keeps the velocity it was launched with, whatever way the exit faces.
-            body->setVelocity(shot.dir);
+            body->setVelocity(shot->dir);
         } else {
             projectile.setEulerAngles(exit.eulerAngles());
             if (body->gameObject() == &projectile) body->setRotation(exit.eulerAngles().z);
-            body->setVelocity(projectile.up() * shot.speedMove);
+            body->setVelocity(projectile.up() * shot->speedMove);
         }
     }
 }

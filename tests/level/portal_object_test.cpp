@@ -5,6 +5,7 @@
 
 #include "drawing/destroy_path.h"
 #include "game/game_controller.h"
+#include "level/bullet_obj.h"
 #include "level/level_controller.h"
 #include "level/level_object_fixture.h"
 #include "level/object_controller.h"
@@ -19,26 +20,6 @@ namespace {
 using TYPE = ObjectController::TYPE;
 using STATE = GameController::STATE;
 
-// Stands in for the projectile family where it is not built in: the portal knows
-// projectiles only by name and by the three values it reads.
-class ProjectileStandIn : public ObjectController {
-  public:
-    enum class TYPEMOVE : int { MOVESTRAIGHT = 0, PARABOl = 1 };
-    TYPEMOVE typeMove = TYPEMOVE::MOVESTRAIGHT;
-    Vec2 dir;
-    float speedMove = 0;
-    static void describe(ComponentFields& f) {
-        ObjectController::describe(f);
-        f.field("typeMove", &ProjectileStandIn::typeMove)
-            .field("dir", &ProjectileStandIn::dir)
-            .field("speedMove", &ProjectileStandIn::speedMove);
-    }
-};
-std::span<const char* const> enumNames(ProjectileStandIn::TYPEMOVE) {
-    static const char* const names[] = {"MOVESTRAIGHT", "PARABOl"};
-    return names;
-}
-
 // Portal "In" at the origin linked to "Out", whose exit point sits at (5, 5) facing
 // left; bodies leave it with gravity 0.5 and a push of 100.
 class PortalTest : public LevelObjectTest {
@@ -46,8 +27,6 @@ class PortalTest : public LevelObjectTest {
     void SetUp() override {
         LevelObjectTest::SetUp();
         if (HasFatalFailure()) return;
-        if (!ComponentRegistry::instance().find("BulletObj"))
-            ComponentRegistry::instance().add<ProjectileStandIn>("BulletObj");
         gameHolder = std::make_unique<GameObject>("Game");
         game = gameHolder->addComponent<GameController>();
         GameController::instance = game;
@@ -163,12 +142,12 @@ TEST_F(PortalTest, DrawnBodyOfManyPiecesLeavesByItsCentreAndIsPushedOnce) {
 TEST_F(PortalTest, ProjectilesLeaveAlongTheExitOrWithTheirLaunchVelocity) {
     struct Case {
         const char* name;
-        ProjectileStandIn::TYPEMOVE kind;
+        BulletObj::TYPEMOVE kind;
         Vec2 velocity;
     };
     const Case cases[] = {
-        {"straight: the exit's up at its own speed", ProjectileStandIn::TYPEMOVE::MOVESTRAIGHT, {-4, 0}},
-        {"arc: its launch velocity, whatever the exit", ProjectileStandIn::TYPEMOVE::PARABOl, {-2.02f, 2}},
+        {"straight: the exit's up at its own speed", BulletObj::TYPEMOVE::MOVESTRAIGHT, {-4, 0}},
+        {"arc: its launch velocity, whatever the exit", BulletObj::TYPEMOVE::PARABOl, {-2.02f, 2}},
     };
     const ComponentType* type = ComponentRegistry::instance().find("BulletObj");
     ASSERT_TRUE(type);
@@ -177,10 +156,9 @@ TEST_F(PortalTest, ProjectilesLeaveAlongTheExitOrWithTheirLaunchVelocity) {
         Rigidbody2D* body = visitor("BulletArrow(Clone)");
         Component* shot = body->gameObject()->addComponentOfType(*type);
         ReadContext ctx;
-        Json fields = {
-            {"typeMove", c.kind == ProjectileStandIn::TYPEMOVE::PARABOl ? "PARABOl" : "MOVESTRAIGHT"},
-            {"dir", {-2.02, 2}},
-            {"speedMove", 4}};
+        Json fields = {{"typeMove", c.kind == BulletObj::TYPEMOVE::PARABOl ? "PARABOl" : "MOVESTRAIGHT"},
+                       {"dir", {-2.02, 2}},
+                       {"speedMove", 4}};
         for (auto& [key, value] : fields.items()) ASSERT_TRUE(type->fields.find(key)->read(shot, value, ctx));
         dynamic_cast<ObjectController*>(shot)->rid = body;
         enter(*body);
