@@ -35,8 +35,8 @@ struct NamedAnimation {
 // The animations a level object or protector names, with whether it counts as a character.
 std::vector<NamedAnimation> namedAnimations(Component& c) {
     if (auto* p = dynamic_cast<Protector*>(&c))
-        return {{"nameIdle", &p->nameIdle, true}, {"nameWin", &p->nameWin, true},
-                {"nameLose", &p->nameLose, true}, {"nameLose2", &p->nameLose2, false},
+        return {{"nameIdle", &p->nameIdle, true},  {"nameWin", &p->nameWin, true},
+                {"nameLose", &p->nameLose, true},  {"nameLose2", &p->nameLose2, false},
                 {"nameMove", &p->nameMove, false}, {"nameFall", &p->nameFall, false}};
     auto* oc = dynamic_cast<ObjectController*>(&c);
     if (!oc) return {};
@@ -56,7 +56,8 @@ SkeletonAnimation* skeletonOf(Component& c) {
     return nullptr;
 }
 
-class ShippedTemplateAnimations : public LevelObjectTest, public ::testing::WithParamInterface<std::string> {};
+class ShippedTemplateAnimations : public LevelObjectTest,
+                                  public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ShippedTemplateAnimations, CharactersHaveIdleWinAndLoseAndEveryNamedAnimationExists) {
     const LoadResult& r = engine.resources.loadTemplate("Objects/" + GetParam());
@@ -76,7 +77,8 @@ TEST_P(ShippedTemplateAnimations, CharactersHaveIdleWinAndLoseAndEveryNamedAnima
                 EXPECT_FALSE(a.name->empty()) << "a character reacts to every result";
             }
             if (!a.name->empty()) {
-                EXPECT_TRUE(skeleton.findAnimation(*a.name)) << skeleton.source << " has no \"" << *a.name << "\"";
+                EXPECT_TRUE(skeleton.findAnimation(*a.name))
+                    << skeleton.source << " has no \"" << *a.name << "\"";
             }
         }
         if (!character) continue;
