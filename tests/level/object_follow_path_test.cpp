@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,31 @@ TEST_F(FollowPathTest, RotatingFollowerCirclesItsOwnPositionClockwise) {
         EXPECT_NEAR(body->velocity().y, -2, 1e-4f);
         for (int i = 0; i < 500; ++i) engine.frame(Time::kFixedDeltaTime);  // more than three turns
         EXPECT_NEAR(distance(body->position(), {2, 1}), 1, 0.01f) << "it circles rather than spirals out";
+        path->gameObject()->setActive(false);
+        body->gameObject()->setActive(false);
+    }
+}
+
+// A frame may hold no physics step or several (a fast screen, a slow phone); the
+// saw keeps to its ring either way.
+TEST_F(FollowPathTest, RotatingFollowerKeepsItsRadiusWhateverTheFrameTime) {
+    struct Case {
+        const char* name;
+        float frameTime;
+    };
+    for (const Case c : {Case{"60 Hz screen", 1.0f / 60}, Case{"slow phone, three steps a frame", 0.06f},
+                         Case{"stalled frame, six steps", 0.12f}}) {
+        SCOPED_TRACE(c.name);
+        ObjectFollowPath* path = follower({}, false, {3, 1});
+        path->typeMove = TYPEMOVE::ROTATE;
+        path->gameObject()->setPosition({2, 1, 0});
+        path->Active();
+        float worst = 0;
+        for (float t = 0; t < 10; t += c.frameTime) {  // about three turns
+            engine.frame(c.frameTime);
+            worst = std::max(worst, std::abs(distance(body->position(), {2, 1}) - 1));
+        }
+        EXPECT_LT(worst, 0.1f) << "the saw strays from its ring";
         path->gameObject()->setActive(false);
         body->gameObject()->setActive(false);
     }
