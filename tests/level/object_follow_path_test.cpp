@@ -167,5 +167,20 @@ TEST_F(FollowPathTest, RotatingFollowerKeepsItsRadiusWhateverTheFrameTime) {
     }
 }
 
+// The saw is kinematic: no joint holds it, so the result's freeze must take its velocity.
+TEST_F(FollowPathTest, ResultStopsACirclingSawWhereItIs) {
+    auto* level = engine.scene().createObject("Level")->addComponent<LevelController>();
+    ObjectFollowPath* path = follower({}, false, {3, 1});
+    path->typeMove = TYPEMOVE::ROTATE;
+    path->gameObject()->setPosition({2, 1, 0});
+    level->objectFollowPaths.emplace_back(path);
+    level->ActiveAllObject();
+    for (int i = 0; i < 10; ++i) engine.frame(Time::kFixedDeltaTime);
+    level->OnWaitResult(true, false);
+    const Vec2 stoppedAt = body->position();
+    for (int i = 0; i < 50; ++i) engine.frame(Time::kFixedDeltaTime);
+    EXPECT_LT(distance(body->position(), stoppedAt), 1e-4f);
+}
+
 }  // namespace
 }  // namespace ink
