@@ -318,6 +318,8 @@ int runApp(int argc, char** argv) {
     FrameStats::instance().markStartup("settings");
     int code = chosen != tools.end() ? chosen->second() : -1;
     if (code < 0) code = o.headless || !o.screenshot.empty() ? runHeadless(o) : runWindowed(o);
+    // Clip workers still busy (a quick quit) finish before anything they use is torn down.
+    audioClips().clear();
     shutDownSdl();
     return code;
 }

@@ -243,8 +243,8 @@ AudioBackend& openAudio(bool headless) {
 }
 
 void openAudioInBackground() {
+    // The backend in place stays until the device is in: what it plays is carried over.
     forgetOpeningDevice();
-    setAudioBackend(nullptr);
     openingDevice() = std::async(std::launch::async, [] {
         auto mixer = openMixerBackend(&openingFailure());
         FrameStats::instance().markStartup("audio");

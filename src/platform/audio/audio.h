@@ -108,8 +108,8 @@ B& useAudioBackend(Args&&... args) {
 // Real sound on SDL2_mixer, or the silent backend when headless or when no device opens.
 AudioBackend& openAudio(bool headless);
 // The same without waiting for the device, which can take a tenth of a second (and
-// longer to fail): it opens in the background while sources play silently, and
-// pumpAudio() puts it in, carrying over the sounds that are playing.
+// longer to fail): it opens in the background while sources play on the backend in
+// place (silent), and pumpAudio() puts it in, carrying over the sounds playing then.
 void openAudioInBackground();
 // Once per frame on the main thread: puts in a device that has opened, and starts
 // sounds whose clips have become ready since they were asked for.

@@ -70,7 +70,8 @@ T get(const std::string& in, size_t at) {
 }  // namespace
 
 uint64_t clipCacheKey(const Json& recipe) {
-    static const std::string program =
+    // Not kept in a static: workers may still ask while the program's statics go away.
+    const std::string program =
         programBuildId() + "|" INKGUARD_VERSION "|" + std::to_string(AudioClip::kSampleRate) + "|";
     return fnv1a(recipe.dump(), fnv1a(program));
 }

@@ -140,6 +140,9 @@ bool chooseFonts(const std::string& sampleText, std::string* error) {
 }
 
 void chooseFontsInBackground(std::function<std::string()> sampleText) {
+    // What the worker writes must outlive its future: statics are undone in reverse.
+    chosen();
+    chosenError();
     waitForChoice();
     choosing() = std::async(std::launch::async, [sampleText = std::move(sampleText)] {
         chosenError().clear();

@@ -380,12 +380,13 @@ TEST(MixerBackendTest, SoundsAskedForBeforeTheDeviceAndTheirClipsAreReadyStartOn
     Engine engine;
     registerAudioComponents();
     audioClips().clear();  // nothing rendered yet
-    openAudioInBackground();
+    closeAudio();          // silent, as the game starts
     auto* music = engine.scene().createObject("Music")->addComponent<AudioSource>();
     music->setClip(kMusic);
     music->setLoop(true);
     music->setVolume(0.01f);
-    music->play();  // on the silent stand-in while the device opens
+    music->play();  // before the device is even asked for, as the first frame does
+    openAudioInBackground();
     EXPECT_TRUE(music->isPlaying());
     auto pumpUntil = [](const std::function<bool()>& done) {
         for (int i = 0; i < 1000 && !done(); ++i) {
