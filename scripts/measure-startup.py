@@ -3,7 +3,9 @@
 of every start-up phase, for a window (on $DISPLAY, e.g. under Xvfb) and headless.
 
   Xvfb :99 -screen 0 1080x1920x24 &
-  DISPLAY=:99 scripts/measure-startup.py --runs 15 [--binary build/inkguard]
+  DISPLAY=:99 scripts/measure-startup.py --runs 15 [--binary build/inkguard] [--baseline OLD]
+
+With --baseline, the two programs take turns run by run, so both meet the same load.
 
 "cold-ish" runs each start on a new, empty data folder (nothing cached there yet);
 "warm" runs all share one data folder that a first, untimed run has filled.
@@ -31,24 +33,31 @@ def run_once(binary, data_dir, windowed):
     return json.loads(line)["startupMs"]
 
 
-def series(binary, runs, windowed, warm):
-    results = []
+def series(binaries, runs, windowed, warm):
+    results = {b: [] for b in binaries}
     with tempfile.TemporaryDirectory(prefix="inkguard-startup-") as root:
-        shared = os.path.join(root, "warm")
+        shared = {b: os.path.join(root, f"warm{n}") for n, b in enumerate(binaries)}
         if warm:
-            run_once(binary, shared, windowed)
+            for b in binaries:
+                run_once(b, shared[b], windowed)
         for i in range(runs):
-            folder = shared if warm else os.path.join(root, f"cold{i}")
-            results.append(run_once(binary, folder, windowed))
-    names = list(results[0].keys())
-    return {n: statistics.median(r[n] for r in results if n in r) for n in names}
+            for n, b in enumerate(binaries):
+                folder = shared[b] if warm else os.path.join(root, f"cold{n}-{i}")
+                results[b].append(run_once(b, folder, windowed))
+    medians = {}
+    for b, rs in results.items():
+        names = list(rs[0].keys())
+        medians[b] = {n: statistics.median(r[n] for r in rs if n in r) for n in names}
+    return medians
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", default=os.path.join(os.path.dirname(__file__), "..", "build", "inkguard"))
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--baseline", help="another build to time in turn with --binary")
     args = parser.parse_args()
+    binaries = [args.binary] + ([args.baseline] if args.baseline else [])
     modes = [("headless", False)]
     if os.environ.get("DISPLAY"):
         modes.insert(0, ("window", True))
@@ -57,9 +66,10 @@ def main():
     print(f"load average before: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
     for label, windowed in modes:
         for warm in (False, True):
-            medians = series(args.binary, args.runs, windowed, warm)
-            phases = ", ".join(f"{n} {v:.1f}" for n, v in medians.items())
-            print(f"{label} {'warm' if warm else 'cold-ish'} (median ms since start, {args.runs} runs): {phases}")
+            for b, medians in series(binaries, args.runs, windowed, warm).items():
+                phases = ", ".join(f"{n} {v:.1f}" for n, v in medians.items())
+                print(f"{b}: {label} {'warm' if warm else 'cold-ish'} (median ms since start, {args.runs} runs): "
+                      f"{phases}")
     print(f"load average after: {' '.join(f'{v:.2f}' for v in os.getloadavg())}")
 
 
