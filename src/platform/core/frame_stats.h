@@ -43,7 +43,11 @@ class FrameStats {
     void markStartup(const std::string& name);
     const std::vector<std::pair<std::string, double>>& startup() const { return startup_; }
 
-    // {"frames":..,"fps":..,"averageMs":{..},"worstMs":{..},"startupMs":{..}} on one line.
+    // How frames reach the screen: "raster" (our rasteriser) or "gpu", and on what renderer.
+    void setDrawPath(std::string path, std::string renderer);
+
+    // {"frames":..,"fps":..,"drawPath":..,"renderer":..,"averageMs":{..},"worstMs":{..},
+    // "startupMs":{..}} on one line.
     std::string json() const;
     void reset();
 
@@ -66,6 +70,7 @@ class FrameStats {
     Span second_, all_;
     FrameSummary lastSecond_, run_;
     std::vector<std::pair<std::string, double>> startup_;
+    std::string drawPath_ = "none", renderer_ = "none";
 };
 
 // Charges the enclosing code to `phase`, then returns to the phase before it.
