@@ -6,7 +6,8 @@
 # tolerance; fails when a screen has more such pixels than allowed.
 #   scripts/screenshot-diff.sh BEFORE_BINARY AFTER_BINARY [FOLDER]
 # TOLERANCE (channel levels, default 24) and ALLOWED (pixels per screen, default
-# 0.05 % of the screen) tune the verdict. Needs ImageMagick's compare.
+# 0.05 % of the screen) tune the verdict; SKIP_BEFORE=1 keeps the before
+# screens already in FOLDER. Needs ImageMagick's compare.
 set -euo pipefail
 before=${1:?before binary}
 after=${2:?after binary}
@@ -34,7 +35,7 @@ shoot() {  # binary out-folder
     rm -rf "$data"
 }
 
-shoot "$before" "$folder/before"
+[[ -n ${SKIP_BEFORE:-} ]] || shoot "$before" "$folder/before"
 shoot "$after" "$folder/after"
 
 fuzz=$(awk -v t="$tolerance" 'BEGIN { printf "%.4f%%", t * 100 / 255 }')
@@ -46,7 +47,8 @@ for a in "$folder"/before/*.png; do
     if [[ ! -f $b ]]; then
         echo "$name: missing after"; failed=1; continue
     fi
-    peak=$(compare -metric PAE "$a" "$b" null: 2>&1 | sed -E 's/.*\(([0-9.e+-]+)\).*/\1/')
+    # compare exits 1 when the pictures differ at all, which is what it is asked.
+    peak=$( (compare -metric PAE "$a" "$b" null: 2>&1 || true) | sed -E 's/.*\(([0-9.e+-]+)\).*/\1/')
     peak=$(awk -v p="$peak" 'BEGIN { printf "%d", p * 255 + 0.5 }')
     over=$(compare -metric AE -fuzz "$fuzz" "$a" "$b" null: 2>&1 || true)
     size=$(identify -format '%w %h' "$a")

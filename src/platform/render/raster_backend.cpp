@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -38,9 +39,10 @@ PremultipliedPicture premultipliedCopy(SDL_Surface* surface) {
     p.width = argb->w, p.height = argb->h;
     p.pixels.resize(static_cast<size_t>(p.width) * p.height);
     for (int y = 0; y < p.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                                 static_cast<ptrdiff_t>(y) * argb->pitch);
-        std::transform(row, row + p.width, p.pixels.begin() + static_cast<ptrdiff_t>(y) * p.width, premultiplied);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(argb->pixels) + static_cast<ptrdiff_t>(y) * argb->pitch);
+        std::transform(row, row + p.width, p.pixels.begin() + static_cast<ptrdiff_t>(y) * p.width,
+                       premultiplied);
     }
     SDL_FreeSurface(argb);
     return p;
@@ -78,6 +80,12 @@ uint64_t contentHash(std::span<const DrawItem> items) {
         }
     }
     return h;
+}
+
+// Corners land on whole pixels, as they did on SDL's software renderer, which
+// drew every frame and screenshot the game's art was made and checked on.
+float onPixelGrid(float v) {
+    return std::trunc(v);
 }
 
 PixelBox clipBox(const PixelRect& r) {
@@ -177,8 +185,13 @@ void RasterRenderBackend::drawItems(std::span<const DrawItem> items) {
                 c.scratch.resize(item.vertices.size());
                 std::transform(item.vertices.begin(), item.vertices.end(), c.scratch.begin(),
                                [](const DrawVertex& v) {
-                                   return RasterVertex{v.position.x, v.position.y, v.uv.x,       v.uv.y,
-                                                       toByte(v.color.r), toByte(v.color.g), toByte(v.color.b),
+                                   return RasterVertex{onPixelGrid(v.position.x),
+                                                       onPixelGrid(v.position.y),
+                                                       v.uv.x,
+                                                       v.uv.y,
+                                                       toByte(v.color.r),
+                                                       toByte(v.color.g),
+                                                       toByte(v.color.b),
                                                        toByte(v.color.a)};
                                });
                 RasterPicture view;
@@ -192,7 +205,8 @@ void RasterRenderBackend::drawItems(std::span<const DrawItem> items) {
                 auto it = c.text.find(key);
                 if (it == c.text.end()) {
                     CachedText entry;
-                    if (SDL_Surface* s = rasterizeText(item.text, item.style, item.style.wrap ? item.box.w : 0)) {
+                    if (SDL_Surface* s =
+                            rasterizeText(item.text, item.style, item.style.wrap ? item.box.w : 0)) {
                         entry.picture = premultipliedCopy(s);
                         SDL_FreeSurface(s);
                     }

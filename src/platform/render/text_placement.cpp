@@ -38,8 +38,8 @@ std::string textKey(const DrawItem& item) {
 }
 
 TextCorner textCorner(const DrawItem& item, int w, int h) {
-    return {static_cast<int>(std::lround(
-                aligned(item.style.horizontal, item.box.x, item.box.w, static_cast<float>(w)))),
+    return {static_cast<int>(
+                std::lround(aligned(item.style.horizontal, item.box.x, item.box.w, static_cast<float>(w)))),
             static_cast<int>(
                 std::lround(aligned(item.style.vertical, item.box.y, item.box.h, static_cast<float>(h))))};
 }

@@ -11,7 +11,8 @@ namespace {
 // Vertices snap to 1/256 pixel.
 constexpr int kSubpixelBits = 8;
 constexpr std::int64_t kSubpixels = 1 << kSubpixelBits;
-constexpr std::int64_t kHalfPixel = kSubpixels / 2;
+// Pixels are sampled at their centres.
+constexpr std::int64_t kSampleOffset = kSubpixels / 2;
 // Triangles reaching farther than this (pixels) are dropped: it keeps every edge
 // product far inside 64 bits, and nothing the game draws goes near it.
 constexpr float kFarthest = 1 << 15;
@@ -198,18 +199,20 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
         area = -area;
     }
 
-    // The pixels whose centres the triangle's box holds, inside the clip.
+    // The pixels whose samples the triangle's box holds, inside the clip.
     const std::int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     const std::int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
-    const int px0 = static_cast<int>(std::max<std::int64_t>(clip_.x0, ceilDiv(minX - kHalfPixel, kSubpixels)));
+    const int px0 =
+        static_cast<int>(std::max<std::int64_t>(clip_.x0, ceilDiv(minX - kSampleOffset, kSubpixels)));
     const int px1 =
-        static_cast<int>(std::min<std::int64_t>(clip_.x1 - 1, floorDiv(maxX - kHalfPixel, kSubpixels)));
-    const int py0 = static_cast<int>(std::max<std::int64_t>(clip_.y0, ceilDiv(minY - kHalfPixel, kSubpixels)));
+        static_cast<int>(std::min<std::int64_t>(clip_.x1 - 1, floorDiv(maxX - kSampleOffset, kSubpixels)));
+    const int py0 =
+        static_cast<int>(std::max<std::int64_t>(clip_.y0, ceilDiv(minY - kSampleOffset, kSubpixels)));
     const int py1 =
-        static_cast<int>(std::min<std::int64_t>(clip_.y1 - 1, floorDiv(maxY - kHalfPixel, kSubpixels)));
+        static_cast<int>(std::min<std::int64_t>(clip_.y1 - 1, floorDiv(maxY - kSampleOffset, kSubpixels)));
     if (px0 > px1 || py0 > py1) return;
 
-    const std::int64_t cx = px0 * kSubpixels + kHalfPixel, cy = py0 * kSubpixels + kHalfPixel;
+    const std::int64_t cx = px0 * kSubpixels + kSampleOffset, cy = py0 * kSubpixels + kSampleOffset;
     // Edge i faces corner i, so its value over the area is that corner's weight.
     Edge e[3] = {edgeFunction(x[1], y[1], x[2], y[2], cx, cy), edgeFunction(x[2], y[2], x[0], y[0], cx, cy),
                  edgeFunction(x[0], y[0], x[1], y[1], cx, cy)};
@@ -220,10 +223,11 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
                       c0.b == c2.b && c0.a == c1.a && c0.a == c2.a;
     Gradient red, green, blue, alpha, u, w;
     if (!flat) {
-        red.setUp(c0.r, c1.r, c2.r, e, inverseArea);
-        green.setUp(c0.g, c1.g, c2.g, e, inverseArea);
-        blue.setUp(c0.b, c1.b, c2.b, e, inverseArea);
-        alpha.setUp(c0.a, c1.a, c2.a, e, inverseArea);
+        // Half a level up, so that taking the whole part rounds.
+        red.setUp(c0.r + 0.5, c1.r + 0.5, c2.r + 0.5, e, inverseArea);
+        green.setUp(c0.g + 0.5, c1.g + 0.5, c2.g + 0.5, e, inverseArea);
+        blue.setUp(c0.b + 0.5, c1.b + 0.5, c2.b + 0.5, e, inverseArea);
+        alpha.setUp(c0.a + 0.5, c1.a + 0.5, c2.a + 0.5, e, inverseArea);
     }
     if (picture) {
         // Texel centres sit at whole numbers.
@@ -265,7 +269,9 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
         const double l1 = static_cast<double>(e[1].value - e[1].stepY + e[1].stepX * lo) * inverseArea;
         const double l2 = static_cast<double>(e[2].value - e[2].stepY + e[2].stepX * lo) * inverseArea;
         std::int32_t r = 0, g = 0, b = 0, a = 0;
-        if (!flat) r = red.at(l0, l1, l2), g = green.at(l0, l1, l2), b = blue.at(l0, l1, l2), a = alpha.at(l0, l1, l2);
+        if (!flat)
+            r = red.at(l0, l1, l2), g = green.at(l0, l1, l2), b = blue.at(l0, l1, l2),
+            a = alpha.at(l0, l1, l2);
         if (!picture) {
             for (std::int64_t i = 0; i < count; ++i) {
                 const std::uint32_t pa = channel(a);

@@ -1,8 +1,8 @@
 // Our own triangle rasteriser for frames drawn on the CPU: edge functions in
 // fixed point over 32-bit ARGB pixels (0xAARRGGBB), per-vertex colour with
 // straight alpha, textured triangles and 1:1 blits from premultiplied pictures,
-// one clip rectangle. Pixel centres are sampled with the top-left rule, so
-// triangles that share an edge cover each of its pixels exactly once.
+// one clip rectangle. Pixels are sampled at one point each with the top-left
+// rule, so triangles that share an edge cover each of its pixels exactly once.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +23,8 @@ struct RasterPicture {
 };
 
 struct RasterVertex {
-    float x = 0, y = 0;  // pixels, origin top left
-    float u = 0, v = 0;  // picture coordinates 0..1, for textured triangles
+    float x = 0, y = 0;                       // pixels, origin top left
+    float u = 0, v = 0;                       // picture coordinates 0..1, for textured triangles
     std::uint8_t r = 0, g = 0, b = 0, a = 0;  // straight alpha
 };
 
