@@ -18,6 +18,8 @@ constexpr std::int64_t kSampleOffset = kSubpixels / 2;
 constexpr float kFarthest = 1 << 15;
 
 constexpr std::uint32_t kLowBytes = 0x00FF00FF;
+// Bounding boxes narrower than this (pixels) are walked sample by sample.
+constexpr std::int64_t kWalkedWidth = 12;
 
 // x / 255, rounded, for x up to 255 * 255.
 inline std::uint32_t div255(std::uint32_t x) {
@@ -56,12 +58,18 @@ inline std::int64_t ceilDiv(std::int64_t n, std::int64_t d) {  // d > 0
     return -floorDiv(-n, d);
 }
 
+// Rounded to the nearest whole number; the library's lround is a call, and far slower.
+inline std::int64_t nearest(double v) {
+    return static_cast<std::int64_t>(v >= 0 ? v + 0.5 : v - 0.5);
+}
+
 // One edge's function over the pixel centres of the bounding box: its value at the
 // row's first centre, and its steps one pixel right and one row down. A pixel is
 // inside while value + bias >= 0; the bias leaves pixels exactly on an edge to the
 // triangle for which it is a top or a left edge.
 struct Edge {
     std::int64_t value, stepX, stepY, bias;
+    double inverseStepX;  // a first guess at where the edge crosses a row, made exact after
 };
 
 Edge edgeFunction(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
@@ -69,22 +77,31 @@ Edge edgeFunction(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_
     const std::int64_t dx = bx - ax, dy = by - ay;
     // The winding is clockwise on screen (y down): a top edge runs right, a left edge up.
     const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    return {dx * (cy - ay) - dy * (cx - ax), -dy * kSubpixels, dx * kSubpixels, topLeft ? 0 : -1};
+    const std::int64_t stepX = -dy * kSubpixels;
+    return {dx * (cy - ay) - dy * (cx - ax), stepX, dx * kSubpixels, topLeft ? 0 : -1,
+            stepX != 0 ? 1.0 / static_cast<double>(stepX) : 0.0};
 }
 
-// A value that changes linearly over the triangle, in 16.16 fixed point along a row.
+// A value that changes linearly over the triangle, in 16.16 fixed point: its
+// value at the bounding box's first sample and its steps one pixel right and one
+// row down. Off the triangle it may run far out of range, so rows keep 64 bits;
+// along a covered run it stays in range.
 struct Gradient {
-    double c0 = 0, c1 = 0, c2 = 0;  // at the three corners
-    std::int32_t step = 0;          // per pixel to the right
+    std::int64_t row = 0, stepY = 0;
+    std::int32_t stepX = 0;
 
     void setUp(double a, double b, double c, const Edge* e, double inverseArea) {
-        c0 = a, c1 = b, c2 = c;
-        step = static_cast<std::int32_t>(
-            std::lround((e[0].stepX * a + e[1].stepX * b + e[2].stepX * c) * inverseArea * 65536.0));
+        auto fixed = [&](double weighted) { return nearest(weighted * inverseArea * 65536.0); };
+        row = fixed(static_cast<double>(e[0].value) * a + static_cast<double>(e[1].value) * b +
+                    static_cast<double>(e[2].value) * c);
+        stepX = static_cast<std::int32_t>(fixed(static_cast<double>(e[0].stepX) * a +
+                                                static_cast<double>(e[1].stepX) * b +
+                                                static_cast<double>(e[2].stepX) * c));
+        stepY = fixed(static_cast<double>(e[0].stepY) * a + static_cast<double>(e[1].stepY) * b +
+                      static_cast<double>(e[2].stepY) * c);
     }
-    std::int32_t at(double l0, double l1, double l2) const {
-        return static_cast<std::int32_t>(std::lround((l0 * c0 + l1 * c1 + l2 * c2) * 65536.0));
-    }
+    std::int32_t at(std::int64_t column) const { return static_cast<std::int32_t>(row + stepX * column); }
+    void nextRow() { row += stepY; }
 };
 
 inline std::uint32_t channel(std::int32_t fixed) {
@@ -112,12 +129,16 @@ inline std::uint32_t tinted(std::uint32_t texel, std::uint32_t r, std::uint32_t 
            (div255(((texel >> 8) & 0xFF) * div255(g * a)) << 8) | div255((texel & 0xFF) * div255(b * a));
 }
 
-}  // namespace
-
-std::uint32_t premultiplied(std::uint32_t argb) {
+inline std::uint32_t premultiply(std::uint32_t argb) {
     const std::uint32_t a = argb >> 24;
     if (a == 255) return argb;
     return (argb & 0xFF000000u) | (scaled(argb, a) & 0x00FFFFFFu);
+}
+
+}  // namespace
+
+std::uint32_t premultiplied(std::uint32_t argb) {
+    return premultiply(argb);
 }
 
 void TriangleRaster::setTarget(PixelTarget target) {
@@ -189,8 +210,8 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
     const RasterVertex* v[3] = {&va, &vb, &vc};
     std::int64_t x[3], y[3];
     for (int i = 0; i < 3; ++i) {
-        x[i] = std::llround(v[i]->x * kSubpixels);
-        y[i] = std::llround(v[i]->y * kSubpixels);
+        x[i] = nearest(v[i]->x * static_cast<double>(kSubpixels));
+        y[i] = nearest(v[i]->y * static_cast<double>(kSubpixels));
     }
     std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
     if (area == 0) return;
@@ -240,59 +261,85 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
 
     const std::int64_t lastColumn = px1 - px0;
     for (int py = py0; py <= py1; ++py) {
-        // The run of centres inside all three edges, found exactly rather than by walking to it.
+        // The run of samples inside all three edges: a narrow box is walked, a wide
+        // one solved for the run's ends.
         std::int64_t lo = 0, hi = lastColumn;
-        for (const Edge& edge : e) {
-            const std::int64_t value = edge.value + edge.bias;
-            if (edge.stepX > 0)
-                lo = std::max(lo, ceilDiv(-value, edge.stepX));
-            else if (edge.stepX < 0)
-                hi = std::min(hi, floorDiv(value, -edge.stepX));
-            else if (value < 0)
-                hi = -1;
-        }
-        for (Edge& edge : e) edge.value += edge.stepY;
-        if (lo > hi) continue;
-        std::uint32_t* row = target_.pixels + static_cast<std::ptrdiff_t>(py) * target_.stride + px0;
-        std::uint32_t* first = row + lo;
-        const std::int64_t count = hi - lo + 1;
-        if (opaqueFill) {
-            std::fill_n(first, count, flatPixel);
-            continue;
-        }
-        if (flat && !picture) {
-            for (std::int64_t i = 0; i < count; ++i) first[i] = over(first[i], flatPixel);
-            continue;
-        }
-        // The weights at the run's first centre (the row's values have already stepped down).
-        const double l0 = static_cast<double>(e[0].value - e[0].stepY + e[0].stepX * lo) * inverseArea;
-        const double l1 = static_cast<double>(e[1].value - e[1].stepY + e[1].stepX * lo) * inverseArea;
-        const double l2 = static_cast<double>(e[2].value - e[2].stepY + e[2].stepX * lo) * inverseArea;
-        std::int32_t r = 0, g = 0, b = 0, a = 0;
-        if (!flat)
-            r = red.at(l0, l1, l2), g = green.at(l0, l1, l2), b = blue.at(l0, l1, l2),
-            a = alpha.at(l0, l1, l2);
-        if (!picture) {
-            for (std::int64_t i = 0; i < count; ++i) {
-                const std::uint32_t pa = channel(a);
-                if (pa != 0)
-                    first[i] = over(first[i], premultiplied(packArgb(static_cast<std::uint8_t>(channel(r)),
-                                                                     static_cast<std::uint8_t>(channel(g)),
-                                                                     static_cast<std::uint8_t>(channel(b)),
-                                                                     static_cast<std::uint8_t>(pa))));
-                r += red.step, g += green.step, b += blue.step, a += alpha.step;
+        if (lastColumn < kWalkedWidth) {
+            std::int64_t w0 = e[0].value + e[0].bias, w1 = e[1].value + e[1].bias,
+                         w2 = e[2].value + e[2].bias;
+            lo = lastColumn + 1, hi = -1;
+            for (std::int64_t k = 0; k <= lastColumn; ++k) {
+                if ((w0 | w1 | w2) >= 0) {
+                    lo = std::min(lo, k);
+                    hi = k;
+                } else if (hi >= 0) {
+                    break;  // a triangle's run has no holes
+                }
+                w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
             }
-            continue;
+        } else
+            for (const Edge& edge : e) {
+                // Inside from column k on (or up to it): guessed in floating point, then
+                // stepped to the exact column, so neighbours agree to the pixel.
+                const std::int64_t value = edge.value + edge.bias;
+                auto inside = [&](std::int64_t k) { return value + edge.stepX * k >= 0; };
+                if (edge.stepX > 0) {
+                    if (value >= 0) continue;
+                    std::int64_t k =
+                        static_cast<std::int64_t>(static_cast<double>(-value) * edge.inverseStepX);
+                    while (!inside(k)) ++k;
+                    while (k > 0 && inside(k - 1)) --k;
+                    lo = std::max(lo, k);
+                } else if (edge.stepX < 0) {
+                    if (value < 0) {
+                        hi = -1;
+                        break;
+                    }
+                    if (inside(hi)) continue;
+                    std::int64_t k =
+                        static_cast<std::int64_t>(static_cast<double>(value) * -edge.inverseStepX);
+                    while (inside(k + 1)) ++k;
+                    while (!inside(k)) --k;
+                    hi = std::min(hi, k);
+                } else if (value < 0) {
+                    hi = -1;
+                    break;
+                }
+            }
+        for (Edge& edge : e) edge.value += edge.stepY;
+        if (lo <= hi) {
+            std::uint32_t* first =
+                target_.pixels + static_cast<std::ptrdiff_t>(py) * target_.stride + px0 + lo;
+            const std::int64_t count = hi - lo + 1;
+            if (opaqueFill) {
+                std::fill_n(first, count, flatPixel);
+            } else if (flat && !picture) {
+                for (std::int64_t i = 0; i < count; ++i) first[i] = over(first[i], flatPixel);
+            } else if (!picture) {
+                std::int32_t r = red.at(lo), g = green.at(lo), b = blue.at(lo), a = alpha.at(lo);
+                for (std::int64_t i = 0; i < count; ++i) {
+                    const std::uint32_t pa = channel(a);
+                    if (pa != 0)
+                        first[i] = over(first[i], premultiply((pa << 24) | (channel(r) << 16) |
+                                                              (channel(g) << 8) | channel(b)));
+                    r += red.stepX, g += green.stepX, b += blue.stepX, a += alpha.stepX;
+                }
+            } else {
+                std::int32_t r = red.at(lo), g = green.at(lo), b = blue.at(lo), a = alpha.at(lo);
+                std::int32_t tu = u.at(lo), tv = w.at(lo);
+                for (std::int64_t i = 0; i < count; ++i) {
+                    const std::uint32_t texel = sample(*picture, tu, tv);
+                    const std::uint32_t src =
+                        flat ? tinted(texel, c0.r, c0.g, c0.b, c0.a)
+                             : tinted(texel, channel(r), channel(g), channel(b), channel(a));
+                    if (src != 0) first[i] = over(first[i], src);
+                    tu += u.stepX, tv += w.stepX;
+                    r += red.stepX, g += green.stepX, b += blue.stepX, a += alpha.stepX;
+                }
+            }
         }
-        std::int32_t tu = u.at(l0, l1, l2), tv = w.at(l0, l1, l2);
-        for (std::int64_t i = 0; i < count; ++i) {
-            const std::uint32_t texel = sample(*picture, tu, tv);
-            const std::uint32_t src = flat ? tinted(texel, c0.r, c0.g, c0.b, c0.a)
-                                           : tinted(texel, channel(r), channel(g), channel(b), channel(a));
-            if (src != 0) first[i] = over(first[i], src);
-            tu += u.step, tv += w.step;
-            r += red.step, g += green.step, b += blue.step, a += alpha.step;
-        }
+        if (!flat) red.nextRow(), green.nextRow(), blue.nextRow(), alpha.nextRow();
+        if (picture) u.nextRow(), w.nextRow();
     }
 }
 

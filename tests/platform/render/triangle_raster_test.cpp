@@ -46,7 +46,8 @@ RasterVertex corner(float x, float y, std::uint32_t argb, float u = 0, float v =
             static_cast<std::uint8_t>(argb >> 24)};
 }
 
-// Two triangles over the box, the colour of each corner given (top left, top right, bottom right, bottom left).
+// Two triangles over the box, the colour of each corner given (top left, top right, bottom right, bottom
+// left).
 std::vector<RasterVertex> quad(float x0, float y0, float x1, float y1, std::uint32_t tl, std::uint32_t tr,
                                std::uint32_t br, std::uint32_t bl) {
     return {corner(x0, y0, tl, 0, 0), corner(x1, y0, tr, 1, 0), corner(x1, y1, br, 1, 1),
@@ -148,7 +149,8 @@ TEST_P(ClipTest, NothingOutsideTheClipChanges) {
     const ClipCase& c = GetParam();
     Canvas canvas(40, 30, kBlack);
     canvas.raster.setClip(c.clip);
-    const RasterVertex big[3] = {corner(-500, -400, kWhite), corner(900, -300, kWhite), corner(-200, 800, kWhite)};
+    const RasterVertex big[3] = {corner(-500, -400, kWhite), corner(900, -300, kWhite),
+                                 corner(-200, 800, kWhite)};
     canvas.raster.triangles(big);
     const PixelBox expected{std::max(c.clip.x0, 0), std::max(c.clip.y0, 0), std::min(c.clip.x1, 40),
                             std::min(c.clip.y1, 30)};
@@ -163,9 +165,11 @@ TEST_P(ClipTest, NothingOutsideTheClipChanges) {
 INSTANTIATE_TEST_SUITE_P(TriangleRaster, ClipTest,
                          ::testing::Values(ClipCase{"whole_target", {0, 0, 40, 30}},
                                            ClipCase{"beyond_every_border", {-10, -10, 90, 90}},
-                                           ClipCase{"left", {12, 0, 40, 30}}, ClipCase{"right", {0, 0, 25, 30}},
-                                           ClipCase{"top", {0, 9, 40, 30}}, ClipCase{"bottom", {0, 0, 40, 17}},
-                                           ClipCase{"inner_box", {5, 6, 7, 8}}, ClipCase{"empty", {20, 20, 20, 25}}),
+                                           ClipCase{"left", {12, 0, 40, 30}},
+                                           ClipCase{"right", {0, 0, 25, 30}}, ClipCase{"top", {0, 9, 40, 30}},
+                                           ClipCase{"bottom", {0, 0, 40, 17}},
+                                           ClipCase{"inner_box", {5, 6, 7, 8}},
+                                           ClipCase{"empty", {20, 20, 20, 25}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TriangleRasterTest, TrianglesPartlyOffTheTargetKeepTheirShape) {
