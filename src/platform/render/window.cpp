@@ -85,6 +85,10 @@ class Window {
 #endif
         // The first click on an unfocused window is a touch too, as on a phone.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // The window surface, where frames drawn on the CPU go, is the window's own
+        // pixels, never a texture of a GPU renderer SDL would hide behind it. SDL
+        // decides that once, at the first window surface (the software renderer's too).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error_ = std::string("no video: ") + SDL_GetError();
             return;
@@ -148,12 +152,10 @@ class Window {
     }
 
     // Frames drawn on the CPU go straight into the window's pixels: the renderer
-    // that told us it rasterises in software is closed, and SDL must not put one
-    // of its own behind the window surface either.
+    // that told us it rasterises in software is closed.
     bool useWindowSurface() {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_GetWindowSurface(window_)) return true;
         log::error(std::string("window: no window surface, drawing through SDL: ") + SDL_GetError());
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
