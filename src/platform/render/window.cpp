@@ -266,7 +266,9 @@ class Window {
     // The frame in the play area, and the side bars when there are any.
     void drawFrame() {
         Color clear = buildFrame(engine_.scene(), engine_.screen, list_);
-        if (showStats_) drawFrameStatsOverlay(list_, FrameStats::instance().lastSecond(), pixelsPerPoint_.y);
+        if (showStats_)
+            drawFrameStatsOverlay(list_, FrameStats::instance().lastSecond(), engine_.screen.height,
+                                  pixelsPerPoint_.y);
         if (raster_) return rasterFrame(clear);
         SDL_RenderSetViewport(renderer_, &game_);
         backend_->render(list_, clear);
