@@ -258,6 +258,8 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
     }
     const std::uint32_t flatPixel = premultiplied(packArgb(c0.r, c0.g, c0.b, c0.a));
     const bool opaqueFill = flat && !picture && c0.a == 255;
+    // Shaded but opaque throughout (gradients): written, not blended.
+    const bool opaqueShading = !flat && !picture && (c0.a & c1.a & c2.a) == 255;
 
     const std::int64_t lastColumn = px1 - px0;
     for (int py = py0; py <= py1; ++py) {
@@ -315,6 +317,12 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
                 std::fill_n(first, count, flatPixel);
             } else if (flat && !picture) {
                 for (std::int64_t i = 0; i < count; ++i) first[i] = over(first[i], flatPixel);
+            } else if (opaqueShading) {
+                std::int32_t r = red.at(lo), g = green.at(lo), b = blue.at(lo);
+                for (std::int64_t i = 0; i < count; ++i) {
+                    first[i] = 0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+                    r += red.stepX, g += green.stepX, b += blue.stepX;
+                }
             } else if (!picture) {
                 std::int32_t r = red.at(lo), g = green.at(lo), b = blue.at(lo), a = alpha.at(lo);
                 for (std::int64_t i = 0; i < count; ++i) {

@@ -52,18 +52,16 @@ std::string rendererDescription(const SDL_RendererInfo& info) {
     return gl ? name + ": " + reinterpret_cast<const char*>(gl) : name;
 }
 
-// SDL's software renderer, or OpenGL on one of Mesa's CPU drivers: our own
-// rasteriser draws the many small triangles of the game's art far cheaper.
-bool rasterisesOnTheCpu(const SDL_RendererInfo& info, std::string description) {
-    if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+}  // namespace
+
+bool rasterisesOnTheCpu(bool softwareRenderer, std::string description) {
+    if (softwareRenderer) return true;
     std::transform(description.begin(), description.end(), description.begin(),
                    [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
     for (const char* driver : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
         if (description.find(driver) != std::string::npos) return true;
     return false;
 }
-
-}  // namespace
 
 PlayArea playAreaFor(int drawableWidth, int drawableHeight, double widestAspect) {
     int w = widestAspect > 0
@@ -120,7 +118,7 @@ class Window {
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
         const std::string description = rendererDescription(info);
-        if (rasterisesOnTheCpu(info, description) && useWindowSurface()) {
+        if (rasterisesOnTheCpu(info.flags & SDL_RENDERER_SOFTWARE, description) && useWindowSurface()) {
             raster_ = std::make_unique<RasterRenderBackend>();
         } else if (renderer_) {
             vsync_ = info.flags & SDL_RENDERER_PRESENTVSYNC;
