@@ -69,17 +69,15 @@ inline std::int64_t nearest(double v) {
 // triangle for which it is a top or a left edge.
 struct Edge {
     std::int64_t value, stepX, stepY, bias;
-    double inverseStepX;  // a first guess at where the edge crosses a row, made exact after
+    double inverseStepX = 0;  // for a first guess at where the edge crosses a row, made exact after
 };
 
-Edge edgeFunction(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
-                  std::int64_t cy) {
+inline Edge edgeFunction(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
+                         std::int64_t cy) {
     const std::int64_t dx = bx - ax, dy = by - ay;
     // The winding is clockwise on screen (y down): a top edge runs right, a left edge up.
     const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-    const std::int64_t stepX = -dy * kSubpixels;
-    return {dx * (cy - ay) - dy * (cx - ax), stepX, dx * kSubpixels, topLeft ? 0 : -1,
-            stepX != 0 ? 1.0 / static_cast<double>(stepX) : 0.0};
+    return {dx * (cy - ay) - dy * (cx - ax), -dy * kSubpixels, dx * kSubpixels, topLeft ? 0 : -1};
 }
 
 // A value that changes linearly over the triangle, in 16.16 fixed point: its
@@ -237,12 +235,17 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
     // Edge i faces corner i, so its value over the area is that corner's weight.
     Edge e[3] = {edgeFunction(x[1], y[1], x[2], y[2], cx, cy), edgeFunction(x[2], y[2], x[0], y[0], cx, cy),
                  edgeFunction(x[0], y[0], x[1], y[1], cx, cy)};
-    const double inverseArea = 1.0 / static_cast<double>(area);
+    const std::int64_t lastColumn = px1 - px0;
+    const bool walked = lastColumn < kWalkedWidth;
+    if (!walked)
+        for (Edge& edge : e)
+            if (edge.stepX != 0) edge.inverseStepX = 1.0 / static_cast<double>(edge.stepX);
 
     const RasterVertex &c0 = *v[0], &c1 = *v[1], &c2 = *v[2];
     const bool flat = c0.r == c1.r && c0.r == c2.r && c0.g == c1.g && c0.g == c2.g && c0.b == c1.b &&
                       c0.b == c2.b && c0.a == c1.a && c0.a == c2.a;
     Gradient red, green, blue, alpha, u, w;
+    const double inverseArea = flat && !picture ? 0 : 1.0 / static_cast<double>(area);
     if (!flat) {
         // Half a level up, so that taking the whole part rounds.
         red.setUp(c0.r + 0.5, c1.r + 0.5, c2.r + 0.5, e, inverseArea);
@@ -261,12 +264,11 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
     // Shaded but opaque throughout (gradients): written, not blended.
     const bool opaqueShading = !flat && !picture && (c0.a & c1.a & c2.a) == 255;
 
-    const std::int64_t lastColumn = px1 - px0;
     for (int py = py0; py <= py1; ++py) {
         // The run of samples inside all three edges: a narrow box is walked, a wide
         // one solved for the run's ends.
         std::int64_t lo = 0, hi = lastColumn;
-        if (lastColumn < kWalkedWidth) {
+        if (walked) {
             std::int64_t w0 = e[0].value + e[0].bias, w1 = e[1].value + e[1].bias,
                          w2 = e[2].value + e[2].bias;
             lo = lastColumn + 1, hi = -1;

@@ -28,7 +28,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DrawPathCase{"softpipe", false, "opengl: softpipe", true},
                       DrawPathCase{"swrast_in_capitals", false, "opengles2: Mesa SWRAST", true},
                       DrawPathCase{"classic_swrast", false, "opengl: Software Rasterizer", true},
-                      DrawPathCase{"intel_gpu", false, "opengl: Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                      DrawPathCase{"intel_gpu", false, "opengl: Mesa Intel(R) UHD Graphics 620 (KBL GT2)",
+                                   false},
                       DrawPathCase{"direct3d", false, "direct3d11", false},
                       DrawPathCase{"metal", false, "metal", false}),
     [](const auto& info) { return std::string(info.param.name); });
