@@ -85,35 +85,33 @@ inline Edge edgeFunction(std::int64_t ax, std::int64_t ay, std::int64_t bx, std:
 // row down. Off the triangle it may run far out of range, so rows keep 64 bits;
 // along a covered run it stays in range.
 struct Gradient {
-    std::int64_t row = 0, stepY = 0;
-    std::int32_t stepX = 0;
+    std::int64_t row = 0, stepX = 0, stepY = 0;
 
     void setUp(double a, double b, double c, const Edge* e, double inverseArea) {
         auto fixed = [&](double weighted) { return nearest(weighted * inverseArea * 65536.0); };
         row = fixed(static_cast<double>(e[0].value) * a + static_cast<double>(e[1].value) * b +
                     static_cast<double>(e[2].value) * c);
-        stepX = static_cast<std::int32_t>(fixed(static_cast<double>(e[0].stepX) * a +
-                                                static_cast<double>(e[1].stepX) * b +
-                                                static_cast<double>(e[2].stepX) * c));
+        stepX = fixed(static_cast<double>(e[0].stepX) * a + static_cast<double>(e[1].stepX) * b +
+                      static_cast<double>(e[2].stepX) * c);
         stepY = fixed(static_cast<double>(e[0].stepY) * a + static_cast<double>(e[1].stepY) * b +
                       static_cast<double>(e[2].stepY) * c);
     }
-    std::int32_t at(std::int64_t column) const { return static_cast<std::int32_t>(row + stepX * column); }
+    std::int64_t at(std::int64_t column) const { return row + stepX * column; }
     void nextRow() { row += stepY; }
 };
 
-inline std::uint32_t channel(std::int32_t fixed) {
-    return static_cast<std::uint32_t>(std::clamp(fixed, 0, 255 << 16) >> 16);
+inline std::uint32_t channel(std::int64_t fixed) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(fixed, 0, 255 << 16) >> 16);
 }
 
 // Premultiplied picture texel at 16.16 texel coordinates (centres at whole
 // numbers), blended between its four neighbours, the border repeated.
-inline std::uint32_t sample(const RasterPicture& p, std::int32_t u, std::int32_t v) {
-    const int x = u >> 16, y = v >> 16;
-    const std::uint32_t fx = (static_cast<std::uint32_t>(u) >> 8) & 0xFF,
-                        fy = (static_cast<std::uint32_t>(v) >> 8) & 0xFF;
-    const int x0 = std::clamp(x, 0, p.width - 1), x1 = std::clamp(x + 1, 0, p.width - 1);
-    const int y0 = std::clamp(y, 0, p.height - 1), y1 = std::clamp(y + 1, 0, p.height - 1);
+inline std::uint32_t sample(const RasterPicture& p, std::int64_t u, std::int64_t v) {
+    const std::int64_t x = u >> 16, y = v >> 16, w = p.width - 1, h = p.height - 1;
+    const auto fx = static_cast<std::uint32_t>((u >> 8) & 0xFF),
+               fy = static_cast<std::uint32_t>((v >> 8) & 0xFF);
+    const auto x0 = std::clamp<std::int64_t>(x, 0, w), x1 = std::clamp<std::int64_t>(x + 1, 0, w);
+    const auto y0 = std::clamp<std::int64_t>(y, 0, h), y1 = std::clamp<std::int64_t>(y + 1, 0, h);
     const std::uint32_t* r0 = p.pixels + static_cast<std::ptrdiff_t>(y0) * p.width;
     const std::uint32_t* r1 = p.pixels + static_cast<std::ptrdiff_t>(y1) * p.width;
     return mix(mix(r0[x0], r0[x1], fx), mix(r1[x0], r1[x1], fx), fy);
@@ -320,13 +318,13 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
             } else if (flat && !picture) {
                 for (std::int64_t i = 0; i < count; ++i) first[i] = over(first[i], flatPixel);
             } else if (opaqueShading) {
-                std::int32_t r = red.at(lo), g = green.at(lo), b = blue.at(lo);
+                std::int64_t r = red.at(lo), g = green.at(lo), b = blue.at(lo);
                 for (std::int64_t i = 0; i < count; ++i) {
                     first[i] = 0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
                     r += red.stepX, g += green.stepX, b += blue.stepX;
                 }
             } else if (!picture) {
-                std::int32_t r = red.at(lo), g = green.at(lo), b = blue.at(lo), a = alpha.at(lo);
+                std::int64_t r = red.at(lo), g = green.at(lo), b = blue.at(lo), a = alpha.at(lo);
                 for (std::int64_t i = 0; i < count; ++i) {
                     const std::uint32_t pa = channel(a);
                     if (pa != 0)
@@ -335,8 +333,8 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
                     r += red.stepX, g += green.stepX, b += blue.stepX, a += alpha.stepX;
                 }
             } else {
-                std::int32_t r = red.at(lo), g = green.at(lo), b = blue.at(lo), a = alpha.at(lo);
-                std::int32_t tu = u.at(lo), tv = w.at(lo);
+                std::int64_t r = red.at(lo), g = green.at(lo), b = blue.at(lo), a = alpha.at(lo);
+                std::int64_t tu = u.at(lo), tv = w.at(lo);
                 for (std::int64_t i = 0; i < count; ++i) {
                     const std::uint32_t texel = sample(*picture, tu, tv);
                     const std::uint32_t src =
