@@ -18,6 +18,7 @@
 #include "platform/render/window_manager.h"
 #include "platform/services/device.h"
 #include "platform/services/haptics.h"
+#include "platform/services/sdl_subsystems.h"
 
 namespace ink {
 
@@ -87,8 +88,8 @@ class Window {
         // pixels, never a texture of a GPU renderer SDL would hide behind it. SDL
         // decides that once, at the first window surface (the software renderer's too).
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error_ = std::string("no video: ") + SDL_GetError();
+        if (std::string why; !startSdlSubsystem(SDL_INIT_VIDEO, &why)) {
+            error_ = "no video: " + why;
             return;
         }
         videoStarted_ = true;
@@ -127,15 +128,12 @@ class Window {
             error_ = std::string("no renderer: ") + SDL_GetError();
             return;
         }
-        const char* path = raster_ ? "raster" : "gpu";
-        FrameStats::instance().setDrawPath(path, description);
+        FrameStats::instance().setDrawPath(raster_ ? "raster" : "gpu", description);
         log::info("window: drawing " +
                   std::string(raster_ ? "with our rasteriser (the renderer was " : "on ") + description +
                   (raster_ ? ")" : "") + (vsync_ ? ", paced by the display" : ", paced by the clock"));
-        FrameStats::instance().markStartup("window");
-        setIcon();
         refreshScreen();
-        FrameStats::instance().markStartup("icon");
+        FrameStats::instance().markStartup("window");
     }
 
     // The title bar and task bar show the game's own art, drawn like every sprite.
@@ -165,7 +163,7 @@ class Window {
         raster_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (videoStarted_) stopSdlSubsystem(SDL_INIT_VIDEO);
     }
 
     bool ok() const {
@@ -202,7 +200,13 @@ class Window {
                     SDL_UpdateWindowSurface(window_);
                 else
                     SDL_RenderPresent(renderer_);
-                stats.markStartup("firstFrame");
+                if (!iconSet_) {
+                    stats.markStartup("firstFrame");
+                    // Drawing the icon can wait until the player sees the game.
+                    setIcon();
+                    iconSet_ = true;
+                    stats.markStartup("icon");
+                }
             }
             stats.endFrame();
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / tick;
@@ -462,6 +466,7 @@ class Window {
     bool pointerHeld_ = false;
     std::string error_;
     bool videoStarted_ = false, vsync_ = false, hidden_ = false, focused_ = true, showStats_ = false;
+    bool iconSet_ = false;
 };
 
 }  // namespace
@@ -473,13 +478,14 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         std::cerr << "inkguard: no window: " << window.error() << "\n";
         return 1;
     }
+    if (options.whenOpen && !options.whenOpen()) return 1;
     return window.run();
 }
 
 void shutDownSdl() {
     closeAudio();
     Haptics::shutdown();
-    SDL_Quit();
+    stopSdl();
 }
 
 }  // namespace ink
