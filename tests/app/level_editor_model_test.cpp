@@ -136,6 +136,67 @@ TEST_F(LevelEditorModelTest, FieldsAreSetFromTypedTextAndBadTextIsRefused) {
     EXPECT_EQ(field("ObjectController", "gravityWhenActive"), 2.5);
 }
 
+// References read as paths below the selection ("./Route") and are typed back the same way.
+TEST_F(LevelEditorModelTest, ReferencesAreShownAndTypedAsPaths) {
+    fs::path file = copyOf("Level7");
+    LevelEditorModel m;
+    open(m, file);
+    ASSERT_TRUE(m.select("AllObjectFollowPath/SawPatrol"));
+    auto text = [&](const std::string& type, const std::string& name) {
+        for (const auto& c : m.selectedComponents())
+            if (c.type == type)
+                for (const auto& [n, v] : c.fields)
+                    if (n == name) return m.fieldText(v);
+        return std::string("(missing)");
+    };
+    EXPECT_EQ(text("ObjectFollowPath", "allPoint"), "./Route");
+    EXPECT_EQ(text("ObjectFollowPath", "objectController"), "./SawFollowPath");
+
+    std::string error;
+    ASSERT_TRUE(m.select("AllObjectFollowPath/SawPatrol"));
+    ASSERT_TRUE(m.setField("ObjectFollowPath", 0, "objectController", "none", error)) << error;
+    EXPECT_EQ(text("ObjectFollowPath", "objectController"), "none");
+    ASSERT_TRUE(m.setField("ObjectFollowPath", 0, "objectController", " ./SawFollowPath ", error)) << error;
+    EXPECT_EQ(text("ObjectFollowPath", "objectController"), "./SawFollowPath");
+
+    const Json before = m.document();
+    for (const char* bad : {"./NoSuchChild", "{\"ref\": 1}", "AllObject/Nowhere"}) {
+        SCOPED_TRACE(bad);
+        error.clear();
+        EXPECT_FALSE(m.setField("ObjectFollowPath", 0, "objectController", bad, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(m.document(), before);
+    }
+}
+
+TEST_F(LevelEditorModelTest, ALevelsRulesAreListedBeforeTheEnginesBuildingBlocks) {
+    fs::path file = copyOf("Level1");
+    LevelEditorModel m;
+    open(m, file);
+    std::string protector;
+    for (const auto& path : m.selectablePaths())
+        if (path.rfind("AllProtector/", 0) == 0) protector = path;
+    ASSERT_TRUE(m.select(protector));
+    const auto components = m.selectedComponents();
+    ASSERT_FALSE(components.empty());
+    EXPECT_FALSE(components.front().engine) << components.front().type;
+    bool seenEngine = false;
+    for (const auto& c : components) {
+        if (seenEngine) {
+            EXPECT_TRUE(c.engine) << c.type << " after an engine component";
+        }
+        seenEngine = seenEngine || c.engine;
+        if (c.type == "Rigidbody2D") {
+            EXPECT_TRUE(c.engine);
+        }
+        for (const auto& [name, value] : c.fields) {
+            if (c.type == "Protector" && name == "rid") {
+                EXPECT_EQ(m.fieldText(value), ".") << "its own body";
+            }
+        }
+    }
+}
+
 TEST_F(LevelEditorModelTest, AddedAndDeletedObjectsReachTheStoredListsOnSave) {
     fs::path file = copyOf("Level3");
     LevelEditorModel m;
