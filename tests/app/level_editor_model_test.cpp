@@ -43,6 +43,15 @@ class LevelEditorModelTest : public ::testing::Test {
         ASSERT_TRUE(m.open(file.string(), error)) << error;
     }
 
+    // The selected object's field as the panel lists it; null when it has none.
+    static Json fieldOf(const LevelEditorModel& m, const std::string& type, const std::string& name) {
+        for (const auto& c : m.selectedComponents())
+            if (c.type == type)
+                for (const auto& [n, v] : c.fields)
+                    if (n == name) return v;
+        return Json();
+    }
+
     fs::path dir_;
 };
 
@@ -98,13 +107,7 @@ TEST_F(LevelEditorModelTest, FieldsAreSetFromTypedTextAndBadTextIsRefused) {
     LevelEditorModel m;
     open(m, file);
     ASSERT_TRUE(m.select("AllObject/RockLeft"));
-    auto field = [&](const std::string& type, const std::string& name) {
-        for (const auto& c : m.selectedComponents())
-            if (c.type == type)
-                for (const auto& [n, v] : c.fields)
-                    if (n == name) return v;
-        return Json();
-    };
+    auto field = [&](const std::string& type, const std::string& name) { return fieldOf(m, type, name); };
     std::string error;
     ASSERT_TRUE(m.setField("ObjectController", 0, "gravityWhenActive", "2.5", error)) << error;
     ASSERT_TRUE(m.setField("ObjectController", 0, "nameWin", "hop", error)) << error;
@@ -143,11 +146,7 @@ TEST_F(LevelEditorModelTest, ReferencesAreShownAndTypedAsPaths) {
     open(m, file);
     ASSERT_TRUE(m.select("AllObjectFollowPath/SawPatrol"));
     auto text = [&](const std::string& type, const std::string& name) {
-        for (const auto& c : m.selectedComponents())
-            if (c.type == type)
-                for (const auto& [n, v] : c.fields)
-                    if (n == name) return m.fieldText(v);
-        return std::string("(missing)");
+        return m.fieldText(fieldOf(m, type, name));
     };
     EXPECT_EQ(text("ObjectFollowPath", "allPoint"), "./Route");
     EXPECT_EQ(text("ObjectFollowPath", "objectController"), "./SawFollowPath");
