@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
@@ -12,6 +15,7 @@
 #include "platform/core/frame_stats.h"
 #include "platform/core/log.h"
 #include "platform/render/app_icon.h"
+#include "platform/render/draw_path_memo.h"
 #include "platform/render/frame_stats_overlay.h"
 #include "platform/render/raster_backend.h"
 #include "platform/render/renderer.h"
@@ -110,15 +114,38 @@ class Window {
             return;
         }
         SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
+        std::string description;
+        if (!openRememberedCpuPath(description) && !openRenderer(description)) return;
+        FrameStats::instance().setDrawPath(raster_ ? "raster" : "gpu", description);
+        log::info("window: drawing " +
+                  std::string(raster_ ? "with our rasteriser (the renderer was " : "on ") + description +
+                  (raster_ ? ")" : "") + (vsync_ ? ", paced by the display" : ", paced by the clock"));
+        refreshScreen();
+        FrameStats::instance().markStartup("window");
+    }
+
+    // A machine the last window found without a GPU opens straight on our rasteriser;
+    // a renderer the player picked (SDL_RENDER_DRIVER) is always opened instead.
+    bool openRememberedCpuPath(std::string& description) {
+        if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return false;
+        auto memo = readDrawPathMemo(drawPathMemoFile());
+        if (!memo || !drawPathMemoHolds(*memo, videoDriver(), displayName(), secondsNow())) return false;
+        if (!SDL_GetWindowSurface(window_)) return false;
+        raster_ = std::make_unique<RasterRenderBackend>();
+        description = memo->renderer + " (remembered)";
+        return true;
+    }
+
+    bool openRenderer(std::string& description) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             error_ = std::string("no renderer: ") + SDL_GetError();
-            return;
+            return false;
         }
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
-        const std::string description = rendererDescription(info);
+        description = rendererDescription(info);
         if (rasterisesOnTheCpu(info.flags & SDL_RENDERER_SOFTWARE, description) && useWindowSurface()) {
             raster_ = std::make_unique<RasterRenderBackend>();
         } else if (renderer_) {
@@ -126,14 +153,36 @@ class Window {
             backend_ = std::make_unique<SdlRenderBackend>(renderer_);
         } else {
             error_ = std::string("no renderer: ") + SDL_GetError();
-            return;
+            return false;
         }
-        FrameStats::instance().setDrawPath(raster_ ? "raster" : "gpu", description);
-        log::info("window: drawing " +
-                  std::string(raster_ ? "with our rasteriser (the renderer was " : "on ") + description +
-                  (raster_ ? ")" : "") + (vsync_ ? ", paced by the display" : ", paced by the clock"));
-        refreshScreen();
-        FrameStats::instance().markStartup("window");
+        if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER)) rememberDrawPath(description);
+        return true;
+    }
+
+    void rememberDrawPath(const std::string& description) {
+        const std::string file = drawPathMemoFile();
+        if (raster_) {
+            if (!writeDrawPathMemo(file, {videoDriver(), displayName(), description, secondsNow()}))
+                log::debug("window: cannot write " + file);
+        } else {
+            std::error_code ec;
+            std::filesystem::remove(file, ec);  // a GPU now: the memo of its absence is gone
+        }
+    }
+
+    static std::string videoDriver() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver ? driver : "";
+    }
+    static std::string displayName() {
+        for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"})
+            if (const char* value = std::getenv(variable)) return value;
+        return "";
+    }
+    static int64_t secondsNow() {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
     }
 
     // The title bar and task bar show the game's own art, drawn like every sprite.
