@@ -94,6 +94,40 @@ const std::string& typeNameOf(const Component& c) {
     return t ? t->name : unknown;
 }
 
+std::string trimmed(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+bool isReference(const Json& v) {
+    return v.is_object() && v.size() == 1 && v.contains("ref") && v["ref"].is_string();
+}
+
+// A list that holds references only; an empty list is not one (its kind is unknown).
+bool isReferenceList(const Json& v) {
+    return v.is_array() && !v.empty() && std::all_of(v.begin(), v.end(), isReference);
+}
+
+std::string referenceText(const Json& ref, const std::string& owner) {
+    if (ref.is_null()) return "none";
+    const std::string path = ref["ref"].get<std::string>();
+    if (!owner.empty() && path == owner) return ".";
+    if (!owner.empty() && path.rfind(owner + "/", 0) == 0) return "." + path.substr(owner.size());
+    return path;
+}
+
+// "none" or nothing is no object; "." is the owner and "./x" below it.
+bool readReferenceText(const std::string& text, const std::string& owner, Json& out) {
+    const std::string t = trimmed(text);
+    if (t == "none" || t.empty()) {
+        out = nullptr;
+        return true;
+    }
+    if (t.empty() || t.find_first_of("{}[]\"") != std::string::npos) return false;
+    out = Json{{"ref", t == "." ? owner : t.rfind("./", 0) == 0 ? owner + t.substr(1) : t}};
+    return true;
+}
+
 }  // namespace
 
 std::optional<int> levelNumberOfFile(const std::string& file) {
@@ -175,11 +209,22 @@ std::vector<EditorComponent> LevelEditorModel::selectedComponents() const {
     for (const auto& c : o->components()) {
         const ComponentType* type = ComponentRegistry::instance().find(std::type_index(typeid(*c)));
         if (!type) continue;
-        EditorComponent ec{type->name, seen[type->name]++, {}};
+        EditorComponent ec{type->name, seen[type->name]++, type->engine, {}};
         for (const auto& f : type->fields.fields()) ec.fields.emplace_back(f.name, f.write(c.get(), ctx));
         out.push_back(std::move(ec));
     }
+    std::stable_partition(out.begin(), out.end(), [](const EditorComponent& c) { return !c.engine; });
     return out;
+}
+
+std::string LevelEditorModel::fieldText(const Json& value) const {
+    if (isReference(value) || value.is_null()) return referenceText(value, selection_);
+    if (isReferenceList(value)) {
+        std::string text;
+        for (const auto& r : value) text += (text.empty() ? "" : ", ") + referenceText(r, selection_);
+        return text;
+    }
+    return value.is_string() ? value.get<std::string>() : formatInlineJson(value);
 }
 
 Vec2 LevelEditorModel::selectedPosition() const {
@@ -258,7 +303,27 @@ bool LevelEditorModel::setField(const std::string& type, int occurrence, const s
         return false;
     }
     Json value;
-    if (current.is_string() && (text.empty() || text.front() != '"')) {
+    const auto notAPath = [&](const std::string& t) {
+        error = type + "." + field + ": \"" + trimmed(t) +
+                "\" is not a path (\"./Child\", \"Group/Name\" or \"none\")";
+        return false;
+    };
+    // An unset reference reads as null: a path or "none" typed into it is a reference.
+    const bool pathIntoNull = current.is_null() && Json::parse(text, nullptr, false).is_discarded();
+    if (isReference(current) || pathIntoNull) {
+        if (!readReferenceText(text, selection_, value)) return notAPath(text);
+    } else if (isReferenceList(current)) {
+        value = Json::array();
+        if (!trimmed(text).empty())
+            for (size_t from = 0; from <= text.size();) {
+                const size_t comma = std::min(text.find(',', from), text.size());
+                const std::string item = text.substr(from, comma - from);
+                Json one;
+                if (!readReferenceText(item, selection_, one) || one.is_null()) return notAPath(item);
+                value.push_back(std::move(one));
+                from = comma + 1;
+            }
+    } else if (current.is_string() && (text.empty() || text.front() != '"')) {
         value = text;
     } else {
         value = Json::parse(text, nullptr, false);

@@ -17,7 +17,8 @@ namespace ink {
 // One component of the selected object as the panel lists it.
 struct EditorComponent {
     std::string type;
-    int occurrence = 0;  // which component of that type on the object
+    int occurrence = 0;   // which component of that type on the object
+    bool engine = false;  // a building block (body, collider, renderer) rather than a rule of the level
     std::vector<std::pair<std::string, Json>> fields;
 };
 
@@ -36,6 +37,7 @@ class LevelEditorModel {
     std::vector<std::string> selectablePaths() const;
     bool select(const std::string& path);  // "" clears; false for an unknown path
     const std::string& selection() const { return selection_; }
+    // The level's own rules first, then the engine's building blocks, each in template order.
     std::vector<EditorComponent> selectedComponents() const;
     Vec2 selectedPosition() const;   // world
     float selectedRotation() const;  // degrees about z
@@ -43,8 +45,11 @@ class LevelEditorModel {
     // Edits of the selection; each is one undo step and false (with why) when refused.
     bool moveTo(Vec2 world, std::string* error = nullptr);
     bool rotateBy(float degrees, std::string* error = nullptr);
-    // The text as the author typed it: a string field takes it as it stands,
-    // any other field reads it as JSON (3, true, [1, 2], "NAME").
+    // A field's value as the author reads and types it: strings as they stand,
+    // references as paths ("." the selection, "./Route/P0" below it, "none" no object,
+    // lists of them comma-separated), the rest as JSON (3, true, [1, 2]).
+    std::string fieldText(const Json& value) const;
+    // Reads the text in the form of the field's current value (see fieldText).
     bool setField(const std::string& type, int occurrence, const std::string& field, const std::string& text,
                   std::string& error);
     bool removeSelected(std::string* error = nullptr);

@@ -14,7 +14,6 @@
 
 #include "app/flat_shapes.h"
 #include "app/level_editor_model.h"
-#include "app/tool_level_load.h"
 #include "app/tool_play.h"
 #include "app/tools.h"
 #include "data/data_param.h"
@@ -131,11 +130,6 @@ GameObject* spawn(const Json& entry, GameObject* parent) {
         return nullptr;
     }
     return instantiate(*built.root, *parent->scene(), parent);
-}
-
-// What a field shows in its box: strings as they stand, the rest as JSON.
-std::string fieldText(const Json& v) {
-    return v.is_string() ? v.get<std::string>() : formatInlineJson(v);
 }
 
 struct PlayResult {
@@ -732,7 +726,10 @@ void LevelEditorWindow::refreshFields() {
     float y = 8;
     const float width = kInspectorW - 28;
     for (const EditorComponent& c : model_.selectedComponents()) {
-        spawn(textEntry("Header", topLeft({12, y}, {width - 24, 32}), c.type, 21, kSelect, true), fields_);
+        spawn(
+            textEntry("Header", topLeft({12, y}, {width - 24, 32}), c.engine ? c.type + "  (engine)" : c.type,
+                      21, c.engine ? kInk.withAlpha(0.6f) : kSelect, true),
+            fields_);
         y += 36;
         for (const auto& [name, value] : c.fields) {
             Json row = {{"name", name},
@@ -747,15 +744,15 @@ void LevelEditorWindow::refreshFields() {
                              {{"type", "InputField"}, {"textComponent", {{"ref", "Box/Text"}}}}}},
                            {"children",
                             {textEntry("Text", rectAt({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-16, 0}),
-                                       fieldText(value), 16, kInk, false)}}}}}};
+                                       model_.fieldText(value), 16, kInk, false)}}}}}};
             GameObject* r = spawn(row, fields_);
             y += kRowH;
             if (!r) continue;
             auto* field = r->find("Box")->getComponent<InputField>();
-            field->setText(fieldText(value));
+            field->setText(model_.fieldText(value));
             const std::string type = c.type, fieldName = name;
             const int occurrence = c.occurrence;
-            const std::string was = fieldText(value);
+            const std::string was = model_.fieldText(value);
             field->addEndEditListener([this, type, occurrence, fieldName, was](const std::string& text) {
                 if (text == was) return;
                 std::string error;

@@ -138,7 +138,10 @@ Captured captureLevel(int level, const std::string& solutionsDir) {
     };
     o.atResult = [&c](Engine& engine) { capture(engine, c.result); };
 
-    const std::string file = solutionsDir + "/Level" + std::to_string(level) + ".json";
+    // Solutions are kept by template, which need not be the catalogue position.
+    const std::string stem = "Level" + std::to_string(DataParam::createLevel.info[level - 1].prefab);
+    c.entry.file = stem;
+    const std::string file = solutionsDir + "/" + stem + ".json";
     std::error_code ec;
     std::string error;
     if (!std::filesystem::exists(file, ec)) {
@@ -158,8 +161,8 @@ Captured captureLevel(int level, const std::string& solutionsDir) {
         c.entry.note = error;
     } else if (!o.openingOnly) {
         c.entry.solution = outcome.win ? LevelSheetEntry::Solution::Won : LevelSheetEntry::Solution::Lost;
-        char note[48];
-        std::snprintf(note, sizeof note, "%s after %.2f s", outcome.win ? "won" : "lost",
+        char note[64];
+        std::snprintf(note, sizeof note, "%s: %s after %.2f s", stem.c_str(), outcome.win ? "won" : "lost",
                       outcome.physicsTime);
         c.entry.note = note;
     }
@@ -248,8 +251,12 @@ void drawSheet(DrawList& out, const Layout& layout, const std::vector<Captured>&
             nameStyle.sizePx = 17;
             nameStyle.bold = true;
             const float used = measureText(name, nameStyle).x + 8;
-            label(out, c.entry.rule, {text.x + used, text.y, text.w - used, text.h}, 13, kInkSoft, true,
-                  TextAlign::End);
+            TextStyle ruleStyle;
+            ruleStyle.bold = true;
+            for (ruleStyle.sizePx = 13; ruleStyle.sizePx > 9; --ruleStyle.sizePx)
+                if (measureText(c.entry.rule, ruleStyle).x <= text.w - used) break;
+            label(out, c.entry.rule, {text.x + used, text.y, text.w - used, text.h}, ruleStyle.sizePx,
+                  kInkSoft, true, TextAlign::End);
             const std::string detail = section == 0 ? c.entry.description : c.entry.note;
             label(out, detail, {text.x, text.y + 22, text.w, kLabelH - 28}, 13,
                   section == 1 && fault ? kFault : kInkSoft, false, TextAlign::Start, true);

@@ -18,6 +18,7 @@ void Enemy::onCollisionEnter(const Collision2D& c) {
     if (!path || !path->fan) return;
     // Reacts once: its collider goes, so the same stroke cannot count it twice.
     if (collider) collider->setEnabled(false);
+    destroyed_ = true;
     if (LevelController* lc = contact::level()) {
         lc->countEnemy -= 1;
         if (lc->countEnemy <= 0) lc->typeTime = LevelController::TYPETIME::ENDTIMEWIN;

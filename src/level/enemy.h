@@ -14,6 +14,11 @@ class Enemy : public ObjectController {
 
     static void describe(ComponentFields& f);
     void onCollisionEnter(const Collision2D& c) override;
+    // A destroyed enemy keeps its destruction showing whatever the level's result.
+    bool ReactsToResult() const override { return !destroyed_; }
+
+  private:
+    bool destroyed_ = false;
 };
 
 }  // namespace ink

@@ -234,12 +234,12 @@ void LevelController::OnWaitResult(bool win, bool loseByDraw) {
 
     if (win) {
         for (auto& oc : objControllers)
-            if (oc) oc->PlayAnim(0, oc->nameWin, oc->loopWin);
+            if (oc && oc->ReactsToResult()) oc->PlayAnim(0, oc->nameWin, oc->loopWin);
         DisableAllObjWhenWhin();
         return;
     }
     for (auto& oc : objControllers) {
-        if (!oc) continue;
+        if (!oc || !oc->ReactsToResult()) continue;
         if (loseByDraw && oc->notPlayAnimLoseIfProtectKilledByDraw) continue;
         oc->PlayAnim(0, oc->nameLose, oc->loopLose);
     }

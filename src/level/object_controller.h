@@ -90,6 +90,8 @@ class ObjectController : public Component {
     virtual void ActiveMe();
     // This hazard has just killed a protector; a hazard driven along a path stops its driver.
     virtual void StopFollowPath() {}
+    // False once the object has left play for good: the level's result then leaves its last look alone.
+    virtual bool ReactsToResult() const { return true; }
     void PlayAnim(int index, const std::string& _name, bool loop);
     // Shared with the protectors: an animation already showing is not restarted.
     static void PlayAnimOn(SkeletonAnimation* sa, int index, const std::string& _name, bool loop);

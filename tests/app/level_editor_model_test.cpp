@@ -43,6 +43,15 @@ class LevelEditorModelTest : public ::testing::Test {
         ASSERT_TRUE(m.open(file.string(), error)) << error;
     }
 
+    // The selected object's field as the panel lists it; null when it has none.
+    static Json fieldOf(const LevelEditorModel& m, const std::string& type, const std::string& name) {
+        for (const auto& c : m.selectedComponents())
+            if (c.type == type)
+                for (const auto& [n, v] : c.fields)
+                    if (n == name) return v;
+        return Json();
+    }
+
     fs::path dir_;
 };
 
@@ -98,13 +107,7 @@ TEST_F(LevelEditorModelTest, FieldsAreSetFromTypedTextAndBadTextIsRefused) {
     LevelEditorModel m;
     open(m, file);
     ASSERT_TRUE(m.select("AllObject/RockLeft"));
-    auto field = [&](const std::string& type, const std::string& name) {
-        for (const auto& c : m.selectedComponents())
-            if (c.type == type)
-                for (const auto& [n, v] : c.fields)
-                    if (n == name) return v;
-        return Json();
-    };
+    auto field = [&](const std::string& type, const std::string& name) { return fieldOf(m, type, name); };
     std::string error;
     ASSERT_TRUE(m.setField("ObjectController", 0, "gravityWhenActive", "2.5", error)) << error;
     ASSERT_TRUE(m.setField("ObjectController", 0, "nameWin", "hop", error)) << error;
@@ -134,6 +137,63 @@ TEST_F(LevelEditorModelTest, FieldsAreSetFromTypedTextAndBadTextIsRefused) {
     ASSERT_TRUE(reread.select("AllObject/RockLeft"));
     m = reread;
     EXPECT_EQ(field("ObjectController", "gravityWhenActive"), 2.5);
+}
+
+// References read as paths below the selection ("./Route") and are typed back the same way.
+TEST_F(LevelEditorModelTest, ReferencesAreShownAndTypedAsPaths) {
+    fs::path file = copyOf("Level7");
+    LevelEditorModel m;
+    open(m, file);
+    ASSERT_TRUE(m.select("AllObjectFollowPath/SawPatrol"));
+    auto text = [&](const std::string& type, const std::string& name) {
+        return m.fieldText(fieldOf(m, type, name));
+    };
+    EXPECT_EQ(text("ObjectFollowPath", "allPoint"), "./Route");
+    EXPECT_EQ(text("ObjectFollowPath", "objectController"), "./SawFollowPath");
+
+    std::string error;
+    ASSERT_TRUE(m.select("AllObjectFollowPath/SawPatrol"));
+    ASSERT_TRUE(m.setField("ObjectFollowPath", 0, "objectController", "none", error)) << error;
+    EXPECT_EQ(text("ObjectFollowPath", "objectController"), "none");
+    ASSERT_TRUE(m.setField("ObjectFollowPath", 0, "objectController", " ./SawFollowPath ", error)) << error;
+    EXPECT_EQ(text("ObjectFollowPath", "objectController"), "./SawFollowPath");
+
+    const Json before = m.document();
+    for (const char* bad : {"./NoSuchChild", "{\"ref\": 1}", "AllObject/Nowhere"}) {
+        SCOPED_TRACE(bad);
+        error.clear();
+        EXPECT_FALSE(m.setField("ObjectFollowPath", 0, "objectController", bad, error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(m.document(), before);
+    }
+}
+
+TEST_F(LevelEditorModelTest, ALevelsRulesAreListedBeforeTheEnginesBuildingBlocks) {
+    fs::path file = copyOf("Level1");
+    LevelEditorModel m;
+    open(m, file);
+    std::string protector;
+    for (const auto& path : m.selectablePaths())
+        if (path.rfind("AllProtector/", 0) == 0) protector = path;
+    ASSERT_TRUE(m.select(protector));
+    const auto components = m.selectedComponents();
+    ASSERT_FALSE(components.empty());
+    EXPECT_FALSE(components.front().engine) << components.front().type;
+    bool seenEngine = false;
+    for (const auto& c : components) {
+        if (seenEngine) {
+            EXPECT_TRUE(c.engine) << c.type << " after an engine component";
+        }
+        seenEngine = seenEngine || c.engine;
+        if (c.type == "Rigidbody2D") {
+            EXPECT_TRUE(c.engine);
+        }
+        for (const auto& [name, value] : c.fields) {
+            if (c.type == "Protector" && name == "rid") {
+                EXPECT_EQ(m.fieldText(value), ".") << "its own body";
+            }
+        }
+    }
 }
 
 TEST_F(LevelEditorModelTest, AddedAndDeletedObjectsReachTheStoredListsOnSave) {

@@ -77,6 +77,7 @@ const ComponentType& ComponentRegistry::insert(std::unique_ptr<ComponentType> ty
             log::error("component type name \"" + type->name + "\" is already taken by another type");
         return *existing->second;
     }
+    type->engine = addingEngineTypes_;
     const ComponentType* raw = type.get();
     byType_[raw->typeId] = raw;
     byName_.emplace(raw->name, std::move(type));

@@ -121,6 +121,7 @@ class ComponentType {
     std::type_index typeId = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     unsigned callbacks = 0;
+    bool engine = false;  // an engine building block (bodies, renderers, widgets), not a game rule
     ComponentFields fields;
 };
 
@@ -141,11 +142,15 @@ class ComponentRegistry {
     const ComponentType* find(std::string_view name) const;
     const ComponentType* find(std::type_index id) const;
     std::vector<std::string> names() const;
+    // While set, new types are marked as the engine's own, so tools can tell a
+    // level's rules from its building blocks.
+    void setAddingEngineTypes(bool on) { addingEngineTypes_ = on; }
 
   private:
     const ComponentType& insert(std::unique_ptr<ComponentType> type);
     std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> byName_;
     std::unordered_map<std::type_index, const ComponentType*> byType_;
+    bool addingEngineTypes_ = false;
 };
 
 template <DescribedStruct S>
