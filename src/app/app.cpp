@@ -41,6 +41,7 @@ struct Options {
     std::string settingsFile;  // empty: only the data folder's settings.json
     std::string resourcesDir;  // empty: found as resource_folder.h says
     bool frameStats = false;
+    bool firstFrameOnly = false;
 };
 
 // An example for the --help of each tool whose description has none, and one for the program.
@@ -108,6 +109,9 @@ void endSession(Engine& engine) {
     engine.setApplicationPause(true);
 }
 
+// Rendered sounds are kept here, in the data folder, between runs.
+constexpr const char* kSoundCacheFolder = "cache/sounds";
+
 // The window opens the game as a player meets it: the first scene, which loads the menu.
 constexpr const char* kFirstScene = "Loading";
 
@@ -127,8 +131,6 @@ bool bootEngine(Engine& engine, const Options& o) {
         EventController::StartKit();
     else
         EventController::StartKitBeforeFirstLevel(kKitAnswerWait);
-    engine.screen.width = o.width;
-    engine.screen.height = o.height;
     if (!engine.loadSceneNow(o.scene)) {
         std::cerr << "inkguard: cannot load scene \"" << o.scene << "\"\n";
         return false;
@@ -184,11 +186,16 @@ void runMeasured(Engine& engine, const Options& o) {
 
 int runHeadless(Options o) {
     if (!o.screenshot.empty() && !checkFonts(resourceFolder())) return 1;
+    // Otherwise text drawn offscreen (--frame-stats) waits for fonts looked up meanwhile.
+    if (o.screenshot.empty())
+        chooseFontsInBackground([folder = resourceFolder()] { return shippedText(folder); });
     Device::setServiceMode(ServiceMode::Recorded);
     openAudio(true);
     FrameStats::instance().markStartup("audio");
     Engine engine;
     if (o.scene.empty()) o.scene = "Empty";
+    engine.screen.width = o.width;
+    engine.screen.height = o.height;
     if (!bootEngine(engine, o)) return 1;
     FrameStats::instance().markStartup("boot");
     std::optional<ScriptedInput> script;
@@ -205,18 +212,40 @@ int runHeadless(Options o) {
 }
 
 int runWindowed(Options o) {
-    if (!checkFonts(resourceFolder())) return 1;
+    // Fonts are looked up while the window opens: the first frame needs them.
+    chooseFontsInBackground([folder = resourceFolder()] { return shippedText(folder); });
     Device::setServiceMode(ServiceMode::Live);
-    openAudio(false);
-    FrameStats::instance().markStartup("audio");
+    audioClips().setCacheFolder(dataFile(kSoundCacheFolder));
     Engine engine;
-    // Every clip is synthesised meanwhile, so no first tap waits for its sound.
-    audioClips().preloadAll();
     if (o.scene.empty()) o.scene = kFirstScene;
-    if (!bootEngine(engine, o)) return 1;
-    FrameStats::instance().markStartup("boot");
+    int frame = 0;
+    engine.onFrameStart = [&engine, &frame, o] {
+        // Sound is not needed to see the game, and its start (a library, a device,
+        // synthesis) would only compete with the window's: it begins once the first
+        // frame is up, and what was asked to play meanwhile starts when it is ready.
+        if (++frame == 2) {
+            openAudioInBackground();
+            audioClips().preloadAll();
+        }
+        pumpAudio();
+        // Timing the start-up: the frame after the first drawn one closes the window.
+        if (o.firstFrameOnly && FrameStats::instance().startupMarked("firstFrame"))
+            engine.quitRequested = true;
+    };
+    WindowOptions window{o.width, o.height, "Inkguard"};
+    // The first scene boots into the open window, at its size.
+    window.whenOpen = [&engine, &o] {
+        // Text that cannot be drawn stops the program rather than leaving every label empty.
+        if (std::string error; !gameFonts(&error)) {
+            std::cerr << "inkguard: " << error << "\n";
+            return false;
+        }
+        if (!bootEngine(engine, o)) return false;
+        FrameStats::instance().markStartup("boot");
+        return true;
+    };
     // The window reports the focus loss itself when the player closes it.
-    int code = runWindow(engine, {o.width, o.height, "Inkguard"});
+    int code = runWindow(engine, window);
     if (o.frameStats) std::cout << FrameStats::instance().json() << std::endl;
     return code;
 }
@@ -245,6 +274,9 @@ int runApp(int argc, char** argv) {
         "--frame-stats", o.frameStats,
         "At the end, print frame time per phase (logic, physics, animation, render, present) and the "
         "start-up times as one JSON line; headless frames are then drawn offscreen too");
+    app.add_flag(
+        "--first-frame", o.firstFrameOnly,
+        "Close the window once it has drawn its first frame (with --frame-stats: time the start-up)");
     app.add_option(
         "--resources", o.resourcesDir,
         "Folder of the game's resources (default: $INKGUARD_RESOURCES, else ../share/inkguard beside "
@@ -286,6 +318,8 @@ int runApp(int argc, char** argv) {
     FrameStats::instance().markStartup("settings");
     int code = chosen != tools.end() ? chosen->second() : -1;
     if (code < 0) code = o.headless || !o.screenshot.empty() ? runHeadless(o) : runWindowed(o);
+    // Clip workers still busy (a quick quit) finish before anything they use is torn down.
+    audioClips().clear();
     shutDownSdl();
     return code;
 }

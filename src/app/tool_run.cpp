@@ -527,6 +527,7 @@ int runScript(const RunOptions& o, std::ostream& echo, std::string& error) {
     }
     ScriptPlayer player(engine, std::move(*steps), echo);
     engine.onFrameStart = [&engine, &player] {
+        pumpAudio();
         player.step();
         if (player.done()) engine.quitRequested = true;
     };

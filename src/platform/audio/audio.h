@@ -3,11 +3,15 @@
 // (real sound on SDL2_mixer, silent, or recording for tests; see audio_backends.h).
 #pragma once
 
-#include <future>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/audio/audio_synth.h"
 #include "platform/core/object.h"
@@ -16,26 +20,53 @@
 namespace ink {
 
 // The clips by resource path ("Audio/click" -> resources/Audio/click.json).
-// Recipes are parsed on first use and rendered on first need, then kept.
+// Recipes are parsed on first use; clips are rendered (or read from the cache
+// folder, when one is set) once, by background workers or by the first caller that
+// must have one, then kept. Safe to use from any thread.
 class AudioClipLibrary {
   public:
+    AudioClipLibrary() = default;
+    ~AudioClipLibrary();
+    AudioClipLibrary(const AudioClipLibrary&) = delete;
+    AudioClipLibrary& operator=(const AudioClipLibrary&) = delete;
+
     // The checked recipe; nullptr when missing or broken (the error is logged once).
     const ClipRecipe* recipe(const std::string& resourcePath);
-    // The rendered clip; nullptr as for recipe().
+    // The rendered clip, waiting for it when it is being rendered; nullptr as for recipe().
     const AudioClip* clip(const std::string& resourcePath);
-    // Starts rendering every recipe under resources/Audio in the background, so neither
-    // the start nor a first play waits; clip() waits only for one still being rendered.
+    // The clip if it is ready, else nullptr at once; a clip not yet under way is
+    // put first in the workers' queue, so asking again soon finds it.
+    const AudioClip* readyClip(const std::string& resourcePath);
+    // Queues every recipe under resources/Audio for the background workers, so
+    // neither the start nor a first play waits for synthesis.
     void preloadAll();
-    void clear() { entries_.clear(); }
+    // Rendered clips are kept in (and read back from) this folder; empty: none.
+    void setCacheFolder(std::string folder);
+    // Stops the workers (a render under way is finished) and forgets every clip.
+    void clear();
 
   private:
+    enum class State { Idle, Queued, Rendering, Ready };
     struct Entry {
+        std::string root;  // the resources folder it is read from
+        bool parsed = false;
         std::optional<ClipRecipe> recipe;
+        uint64_t cacheKey = 0;
+        State state = State::Idle;
         std::unique_ptr<AudioClip> rendered;
-        std::future<AudioClip> pending;  // rendering on a worker
     };
-    Entry& entry(const std::string& resourcePath);
+    Entry& entryLocked(const std::string& resourcePath);
+    AudioClip produce(const std::string& resourcePath, const Entry& e, const std::string& cacheFolder) const;
+    void queueLocked(const std::string& resourcePath, Entry& e, bool first);
+    void work();
+
+    std::mutex lock_;
+    std::condition_variable changed_;
     std::map<std::string, Entry, std::less<>> entries_;
+    std::deque<std::string> queue_;
+    std::vector<std::thread> workers_;
+    std::string cacheFolder_;
+    bool stopping_ = false;
 };
 
 AudioClipLibrary& audioClips();
@@ -59,6 +90,8 @@ class AudioBackend {
     virtual bool isPlaying(const AudioSource& source) const = 0;
     // The source is going away: stop its sounds and forget it.
     virtual void release(const AudioSource& source) = 0;
+    // Once per frame: sounds asked for before their clip was ready start now.
+    virtual void update() {}
 };
 
 // The backend in use; silent until another is installed.
@@ -74,7 +107,14 @@ B& useAudioBackend(Args&&... args) {
 }
 // Real sound on SDL2_mixer, or the silent backend when headless or when no device opens.
 AudioBackend& openAudio(bool headless);
-// Back to silence; call before SDL_Quit.
+// The same without waiting for the device, which can take a tenth of a second (and
+// longer to fail): it opens in the background while sources play on the backend in
+// place (silent), and pumpAudio() puts it in, carrying over the sounds playing then.
+void openAudioInBackground();
+// Once per frame on the main thread: puts in a device that has opened, and starts
+// sounds whose clips have become ready since they were asked for.
+void pumpAudio();
+// Back to silence; call before SDL_Quit. Waits for a device still opening.
 void closeAudio();
 
 // A sound emitter on an object. Its own clip plays with play(); one-shots overlap

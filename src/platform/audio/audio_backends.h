@@ -21,6 +21,8 @@ class SilentAudioBackend : public AudioBackend {
     void sourceChanged(const AudioSource&) override {}
     bool isPlaying(const AudioSource& source) const override;
     void release(const AudioSource& source) override { voices_.erase(&source); }
+    // The sources whose own sound plays now, with its clip.
+    std::vector<std::pair<const AudioSource*, std::string>> playing() const;
 
   protected:
     // The clip of the source's own sound while it plays, else nullptr.

@@ -2,13 +2,27 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace ink {
 
 namespace {
 
-// Taken while statics are set up, so start-up times count from (nearly) the process start.
-const FrameStats::Clock::time_point kProcessStart = FrameStats::Clock::now();
+// Taken while statics are set up, so start-up times count from (nearly) the process
+// start. A launcher that timed the start itself (INKGUARD_LAUNCHED_AT: its steady
+// clock in nanoseconds) moves the origin back to that moment, so the loading of
+// shared libraries before main shows as "loader".
+const FrameStats::Clock::time_point kStaticsReady = FrameStats::Clock::now();
+const FrameStats::Clock::time_point kProcessStart = [] {
+    const char* launched = std::getenv("INKGUARD_LAUNCHED_AT");
+    if (!launched || !*launched) return kStaticsReady;
+    char* end = nullptr;
+    long long ns = std::strtoll(launched, &end, 10);
+    FrameStats::Clock::time_point at{std::chrono::nanoseconds(ns)};
+    return *end == '\0' && at <= kStaticsReady && kStaticsReady - at < std::chrono::seconds(10)
+               ? at
+               : kStaticsReady;
+}();
 
 double secondsBetween(FrameStats::Clock::time_point a, FrameStats::Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
@@ -29,6 +43,12 @@ const char* framePhaseName(FramePhase phase) {
 
 FrameStats& FrameStats::instance() {
     static FrameStats stats;
+    static const bool loaderMarked = [] {
+        if (kProcessStart != kStaticsReady)
+            stats.startup_.emplace_back("loader", secondsBetween(kProcessStart, kStaticsReady));
+        return true;
+    }();
+    (void)loaderMarked;
     return stats;
 }
 
@@ -93,9 +113,21 @@ FrameSummary FrameStats::Span::summary() const {
 }
 
 void FrameStats::markStartup(const std::string& name) {
+    std::lock_guard lock(startupLock_);
     for (auto& [n, t] : startup_)
         if (n == name) return;
     startup_.emplace_back(name, secondsBetween(kProcessStart, Clock::now()));
+}
+
+std::vector<std::pair<std::string, double>> FrameStats::startup() const {
+    std::lock_guard lock(startupLock_);
+    return startup_;
+}
+
+bool FrameStats::startupMarked(const std::string& name) const {
+    std::lock_guard lock(startupLock_);
+    return std::any_of(startup_.begin(), startup_.end(),
+                       [&](const auto& mark) { return mark.first == name; });
 }
 
 std::string FrameStats::json() const {
@@ -110,13 +142,21 @@ std::string FrameStats::json() const {
     std::string out = "{\"frames\":" + std::to_string(run_.frames) + ",\"fps\":" + fps +
                       ",\"averageMs\":" + phases(run_.average, run_.averageTotal) +
                       ",\"worstMs\":" + phases(run_.worst, run_.worstTotal) + ",\"startupMs\":{";
-    for (size_t i = 0; i < startup_.size(); ++i)
-        out += (i ? ",\"" : "\"") + startup_[i].first + "\":" + ms(startup_[i].second);
+    const auto marks = startup();
+    for (size_t i = 0; i < marks.size(); ++i)
+        out += (i ? ",\"" : "\"") + marks[i].first + "\":" + ms(marks[i].second);
     return out + "}}";
 }
 
 void FrameStats::reset() {
-    *this = FrameStats();
+    std::lock_guard lock(startupLock_);
+    startup_.clear();
+    inFrame_ = false;
+    phase_ = FramePhase::Logic;
+    since_ = secondStart_ = {};
+    frame_ = {};
+    second_ = all_ = {};
+    lastSecond_ = run_ = {};
 }
 
 }  // namespace ink

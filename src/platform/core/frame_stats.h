@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,11 @@ class FrameStats {
     const FrameSummary& wholeRun() const { return run_; }
 
     // Start-up: the time since the process started, under a name, once per name.
+    // Work done in the background marks its end from its own thread.
     void markStartup(const std::string& name);
-    const std::vector<std::pair<std::string, double>>& startup() const { return startup_; }
+    // The marks in the order they were made.
+    std::vector<std::pair<std::string, double>> startup() const;
+    bool startupMarked(const std::string& name) const;
 
     // {"frames":..,"fps":..,"averageMs":{..},"worstMs":{..},"startupMs":{..}} on one line.
     std::string json() const;
@@ -65,6 +69,7 @@ class FrameStats {
     Clock::time_point secondStart_;
     Span second_, all_;
     FrameSummary lastSecond_, run_;
+    mutable std::mutex startupLock_;
     std::vector<std::pair<std::string, double>> startup_;
 };
 

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <vector>
+
+#include "platform/core/frame_stats.h"
 
 namespace ink {
 
@@ -96,6 +99,14 @@ std::string& chosenError() {
     static std::string error;
     return error;
 }
+// The background choice under way, if any; everything above is settled once it is.
+std::future<void>& choosing() {
+    static std::future<void> pending;
+    return pending;
+}
+void waitForChoice() {
+    if (choosing().valid()) choosing().get();
+}
 
 }  // namespace
 
@@ -121,12 +132,27 @@ std::optional<FontChoice> findFonts(const std::string& sampleText, std::string* 
 }
 
 bool chooseFonts(const std::string& sampleText, std::string* error) {
+    waitForChoice();
+    chosenError().clear();
     chosen() = findFonts(sampleText, &chosenError());
     if (!chosen() && error) *error = chosenError();
     return chosen().has_value();
 }
 
+void chooseFontsInBackground(std::function<std::string()> sampleText) {
+    // What the worker writes must outlive its future: statics are undone in reverse.
+    chosen();
+    chosenError();
+    waitForChoice();
+    choosing() = std::async(std::launch::async, [sampleText = std::move(sampleText)] {
+        chosenError().clear();
+        chosen() = findFonts(sampleText(), &chosenError());
+        FrameStats::instance().markStartup("fonts");
+    });
+}
+
 const FontChoice* gameFonts(std::string* error) {
+    waitForChoice();
     if (!chosen() && chosenError().empty()) chooseFonts("");
     if (!chosen() && error) *error = chosenError();
     return chosen() ? &*chosen() : nullptr;

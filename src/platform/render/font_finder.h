@@ -4,6 +4,7 @@
 // silently empty labels.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,9 @@ std::optional<FontChoice> findFonts(const std::string& sampleText, std::string* 
 // The fonts in use. chooseFonts fixes them for the text the game will show;
 // until it is called, the first use picks fonts for plain ASCII.
 bool chooseFonts(const std::string& sampleText, std::string* error = nullptr);
+// chooseFonts on a worker, for the text that `sampleText` returns there: fontconfig's
+// first query takes a while, and the window can open meanwhile. gameFonts() waits for it.
+void chooseFontsInBackground(std::function<std::string()> sampleText);
 const FontChoice* gameFonts(std::string* error = nullptr);
 
 }  // namespace ink

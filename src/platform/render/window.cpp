@@ -16,6 +16,7 @@
 #include "platform/render/window_manager.h"
 #include "platform/services/device.h"
 #include "platform/services/haptics.h"
+#include "platform/services/sdl_subsystems.h"
 
 namespace ink {
 
@@ -60,8 +61,8 @@ class Window {
 #endif
         // The first click on an unfocused window is a touch too, as on a phone.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error_ = std::string("no video: ") + SDL_GetError();
+        if (std::string why; !startSdlSubsystem(SDL_INIT_VIDEO, &why)) {
+            error_ = "no video: " + why;
             return;
         }
         videoStarted_ = true;
@@ -93,10 +94,8 @@ class Window {
         log::info(std::string("window: drawing with ") + (info.name ? info.name : "?") +
                   (vsync_ ? ", paced by the display" : ", paced by the clock"));
         backend_ = std::make_unique<SdlRenderBackend>(renderer_);
-        FrameStats::instance().markStartup("window");
-        setIcon();
         refreshScreen();
-        FrameStats::instance().markStartup("icon");
+        FrameStats::instance().markStartup("window");
     }
 
     // The title bar and task bar show the game's own art, drawn like every sprite.
@@ -114,7 +113,7 @@ class Window {
         backend_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (videoStarted_) stopSdlSubsystem(SDL_INIT_VIDEO);
     }
 
     bool ok() const {
@@ -148,7 +147,13 @@ class Window {
                 drawFrame();
                 stats.enter(FramePhase::Present);
                 SDL_RenderPresent(renderer_);
-                stats.markStartup("firstFrame");
+                if (!iconSet_) {
+                    stats.markStartup("firstFrame");
+                    // Drawing the icon can wait until the player sees the game.
+                    setIcon();
+                    iconSet_ = true;
+                    stats.markStartup("icon");
+                }
             }
             stats.endFrame();
             double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / tick;
@@ -351,6 +356,7 @@ class Window {
     bool pointerHeld_ = false;
     std::string error_;
     bool videoStarted_ = false, vsync_ = false, hidden_ = false, focused_ = true, showStats_ = false;
+    bool iconSet_ = false;
 };
 
 }  // namespace
@@ -362,13 +368,14 @@ int runWindow(Engine& engine, const WindowOptions& options) {
         std::cerr << "inkguard: no window: " << window.error() << "\n";
         return 1;
     }
+    if (options.whenOpen && !options.whenOpen()) return 1;
     return window.run();
 }
 
 void shutDownSdl() {
     closeAudio();
     Haptics::shutdown();
-    SDL_Quit();
+    stopSdl();
 }
 
 }  // namespace ink

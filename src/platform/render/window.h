@@ -3,6 +3,7 @@
 // the real-time loop that runs the engine and draws each frame.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/core/engine.h"
@@ -15,6 +16,11 @@ struct WindowOptions {
     std::string title = "Inkguard";
     // Wider than this (width over height) the play area stops growing; 0: it fills the window.
     double widestAspect = 3.0 / 4.0;
+    // Runs once the window can draw, before its first frame, with the engine's screen
+    // already the window's: start-up work the first frame needs and the window does
+    // not, done after the window's own slow start rather than before it. False closes
+    // the window (the exit code is 1).
+    std::function<bool()> whenOpen;
 };
 
 // The window cannot be made smaller than this (points): the interface is laid out for it.

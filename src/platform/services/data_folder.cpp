@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "platform/core/log.h"
 
@@ -40,11 +42,15 @@ std::string dataFile(const std::string& name) {
 }
 
 bool makeOwnerOnlyFolder(const std::string& path) {
+    // A folder the player made stays as it is; every one made here is the owner's alone.
     std::error_code ec;
-    bool made = std::filesystem::create_directories(path, ec);
-    if (ec) return false;
-    // A folder the player made stays as it is; ours is the owner's alone.
-    if (made) ::chmod(path.c_str(), 0700);
+    std::vector<std::filesystem::path> missing;
+    for (std::filesystem::path p = path; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) return false;
     return std::filesystem::is_directory(path, ec);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/services/device.h"
+#include "platform/services/sdl_subsystems.h"
 
 namespace ink {
 
@@ -28,8 +29,8 @@ SDL_Haptic* rumbleDevice() {
     if (s.device && !SDL_WasInit(SDL_INIT_HAPTIC)) s.device = nullptr;  // SDL shut down under us
     if (s.opened) return s.device;
     s.opened = true;
-    if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
-        log::info(std::string("no haptic support: ") + SDL_GetError());
+    if (std::string why; !startSdlSubsystem(SDL_INIT_HAPTIC, &why)) {
+        log::info("no haptic support: " + why);
         return nullptr;
     }
     if (SDL_NumHaptics() < 1) return nullptr;
@@ -62,7 +63,7 @@ void Haptics::resetPulseCount() {
 void Haptics::shutdown() {
     auto& s = state();
     if (s.device && SDL_WasInit(SDL_INIT_HAPTIC)) SDL_HapticClose(s.device);
-    if (s.opened && SDL_WasInit(SDL_INIT_HAPTIC)) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    if (s.opened && SDL_WasInit(SDL_INIT_HAPTIC)) stopSdlSubsystem(SDL_INIT_HAPTIC);
     s = HapticState{.count = s.count};
 }
 

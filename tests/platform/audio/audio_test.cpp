@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_backends.h"
@@ -363,6 +366,47 @@ TEST(MixerBackendTest, OneShotsNeverTakeTheChannelOfASourcesOwnSound) {
     EXPECT_FALSE(effects->isPlaying());
     music->setMute(true);  // a muted loop keeps its channel
     EXPECT_TRUE(mixer.isPlaying(*music));
+    music->stop();
+    EXPECT_FALSE(music->isPlaying());
+    closeAudio();
+}
+
+// Start-up opens the device in the background and synthesises in the background:
+// what is asked to play meanwhile never waits, and is heard once it can be.
+TEST(MixerBackendTest, SoundsAskedForBeforeTheDeviceAndTheirClipsAreReadyStartOnceTheyAre) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::string why;
+    if (!openMixerBackend(&why)) GTEST_SKIP() << why;
+    Engine engine;
+    registerAudioComponents();
+    audioClips().clear();  // nothing rendered yet
+    closeAudio();          // silent, as the game starts
+    auto* music = engine.scene().createObject("Music")->addComponent<AudioSource>();
+    music->setClip(kMusic);
+    music->setLoop(true);
+    music->setVolume(0.01f);
+    music->play();  // before the device is even asked for, as the first frame does
+    openAudioInBackground();
+    EXPECT_TRUE(music->isPlaying());
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            pumpAudio();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpUntil([] { return !dynamic_cast<SilentAudioBackend*>(&audioBackend()); }));
+    EXPECT_TRUE(music->isPlaying());  // carried over to the device
+
+    auto* tick = engine.scene().createObject("Tick")->addComponent<AudioSource>();
+    tick->setClip(kTick);
+    tick->setVolume(0.01f);
+    tick->play();
+    EXPECT_TRUE(tick->isPlaying());
+    // A short sound that never started would wait for ever; this one starts, plays out and ends.
+    EXPECT_TRUE(pumpUntil([&] { return !tick->isPlaying(); }));
+    EXPECT_TRUE(audioClips().readyClip(kTick));
+    EXPECT_TRUE(music->isPlaying());
     music->stop();
     EXPECT_FALSE(music->isPlaying());
     closeAudio();
