@@ -173,6 +173,7 @@ int writeScreenshot(Engine& engine, const Options& o) {
 void runMeasured(Engine& engine, const Options& o) {
     OffscreenTarget target(o.width, o.height);
     FrameStats& stats = FrameStats::instance();
+    stats.setDrawPath("raster", "offscreen");
     const double end = engine.time.realtimeSinceStartup + o.seconds - 1e-9;
     while (engine.time.realtimeSinceStartup < end && !engine.quitRequested) {
         stats.beginFrame();

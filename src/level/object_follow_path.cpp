@@ -70,10 +70,11 @@ void ObjectFollowPath::update() {
     if (typeMove == TYPEMOVE::ROTATE) {
         const Vec2 out = body.position() - originPos;
         // Steering along the tangent alone spirals outwards step by step; the radial
-        // term takes back, over one physics step, what the last step drifted.
+        // term takes back what the last frame drifted, over the time this velocity
+        // holds: the frame, which may span several physics steps, but at least one.
         const float drift = orbitRadius_ - length(out);
-        body.setVelocity(normalized(perpendicular(-out)) * speedMove +
-                         normalized(out) * (drift / Time::kFixedDeltaTime));
+        const float holds = std::max(Engine::current().time.deltaTime, Time::kFixedDeltaTime);
+        body.setVelocity(normalized(perpendicular(-out)) * speedMove + normalized(out) * (drift / holds));
         return;
     }
     followRoute(Engine::current().time.deltaTime);

@@ -58,6 +58,7 @@ TEST_F(AppOptionsTest, FrameStatsEndWithOneJsonLineOfPhasesAndStartUp) {
         for (const char* phase : {"logic", "physics", "animation", "render", "present", "total"})
             EXPECT_TRUE(stats[split][phase].is_number()) << split << "." << phase;
     EXPECT_GT(stats["averageMs"]["render"].get<double>(), 0) << "headless frames are drawn when measured";
+    EXPECT_EQ(stats["drawPath"], "raster") << "headless frames are drawn by our rasteriser";
     for (const char* phase : {"settings", "audio", "boot", "firstFrame"})
         EXPECT_TRUE(stats["startupMs"][phase].is_number()) << phase;
     EXPECT_LE(stats["startupMs"]["boot"].get<double>(), stats["startupMs"]["firstFrame"].get<double>());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,46 @@ TEST_F(FollowPathTest, RotatingFollowerCirclesItsOwnPositionClockwise) {
         path->gameObject()->setActive(false);
         body->gameObject()->setActive(false);
     }
+}
+
+// A frame may hold no physics step or several (a fast screen, a slow phone); the
+// saw keeps to its ring either way.
+TEST_F(FollowPathTest, RotatingFollowerKeepsItsRadiusWhateverTheFrameTime) {
+    struct Case {
+        const char* name;
+        float frameTime;
+    };
+    for (const Case c : {Case{"60 Hz screen", 1.0f / 60}, Case{"slow phone, three steps a frame", 0.06f},
+                         Case{"stalled frame, six steps", 0.12f}}) {
+        SCOPED_TRACE(c.name);
+        ObjectFollowPath* path = follower({}, false, {3, 1});
+        path->typeMove = TYPEMOVE::ROTATE;
+        path->gameObject()->setPosition({2, 1, 0});
+        path->Active();
+        float worst = 0;
+        for (float t = 0; t < 10; t += c.frameTime) {  // about three turns
+            engine.frame(c.frameTime);
+            worst = std::max(worst, std::abs(distance(body->position(), {2, 1}) - 1));
+        }
+        EXPECT_LT(worst, 0.1f) << "the saw strays from its ring";
+        path->gameObject()->setActive(false);
+        body->gameObject()->setActive(false);
+    }
+}
+
+// The saw is kinematic: no joint holds it, so the result's freeze must take its velocity.
+TEST_F(FollowPathTest, ResultStopsACirclingSawWhereItIs) {
+    auto* level = engine.scene().createObject("Level")->addComponent<LevelController>();
+    ObjectFollowPath* path = follower({}, false, {3, 1});
+    path->typeMove = TYPEMOVE::ROTATE;
+    path->gameObject()->setPosition({2, 1, 0});
+    level->objectFollowPaths.emplace_back(path);
+    level->ActiveAllObject();
+    for (int i = 0; i < 10; ++i) engine.frame(Time::kFixedDeltaTime);
+    level->OnWaitResult(true, false);
+    const Vec2 stoppedAt = body->position();
+    for (int i = 0; i < 50; ++i) engine.frame(Time::kFixedDeltaTime);
+    EXPECT_LT(distance(body->position(), stoppedAt), 1e-4f);
 }
 
 }  // namespace

@@ -147,7 +147,8 @@ TEST_F(LevelTemplateTest, EveryShippedLevelLoadsIsCompleteAndUpToDate) {
         EXPECT_TRUE(lc->allObject && lc->allProtector && lc->allObjectFollowPath && lc->allHint);
         EXPECT_GE(lc->timeCountResult, 1);
         ASSERT_FALSE(lc->protectors.empty());
-        EXPECT_FALSE(lc->objControllers.empty());
+        // Something to play against: level objects, or only a path follower's hazard.
+        EXPECT_FALSE(lc->objControllers.empty() && lc->objectFollowPaths.empty());
         // The hint: a path whose points route the tutorial hand.
         ASSERT_GT(lc->allHint->childCount(), 0u);
         EXPECT_GE(lc->allHint->child(0)->childCount(), 2u);

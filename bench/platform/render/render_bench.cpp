@@ -1,4 +1,4 @@
-// One frame of rendering with the software renderer at 540 x 960: an empty
+// One frame of rendering with our own rasteriser at 540 x 960: an empty
 // frame (clear and present) next to a scene of 300 sprites and a 1,000-point
 // line, plus the two halves of that frame (filling the draw list, rasterising).
 #include <benchmark/benchmark.h>

@@ -119,6 +119,11 @@ void FrameStats::markStartup(const std::string& name) {
     startup_.emplace_back(name, secondsBetween(kProcessStart, Clock::now()));
 }
 
+void FrameStats::setDrawPath(std::string path, std::string renderer) {
+    drawPath_ = std::move(path);
+    renderer_ = std::move(renderer);
+}
+
 std::vector<std::pair<std::string, double>> FrameStats::startup() const {
     std::lock_guard lock(startupLock_);
     return startup_;
@@ -131,6 +136,16 @@ bool FrameStats::startupMarked(const std::string& name) const {
 }
 
 std::string FrameStats::json() const {
+    // Driver names are free text: keep them inside their quotes.
+    auto quoted = [](const std::string& text) {
+        std::string out = "\"";
+        for (char ch : text)
+            if (ch == '"' || ch == '\\')
+                out += '\\', out += ch;
+            else if (static_cast<unsigned char>(ch) >= 0x20)
+                out += ch;
+        return out + "\"";
+    };
     auto phases = [](const std::array<double, kFramePhaseCount>& v, double total) {
         std::string out = "{";
         for (size_t i = 0; i < kFramePhaseCount; ++i)
@@ -140,6 +155,7 @@ std::string FrameStats::json() const {
     char fps[32];
     std::snprintf(fps, sizeof fps, "%.1f", run_.fps());
     std::string out = "{\"frames\":" + std::to_string(run_.frames) + ",\"fps\":" + fps +
+                      ",\"drawPath\":" + quoted(drawPath_) + ",\"renderer\":" + quoted(renderer_) +
                       ",\"averageMs\":" + phases(run_.average, run_.averageTotal) +
                       ",\"worstMs\":" + phases(run_.worst, run_.worstTotal) + ",\"startupMs\":{";
     const auto marks = startup();
@@ -157,6 +173,7 @@ void FrameStats::reset() {
     frame_ = {};
     second_ = all_ = {};
     lastSecond_ = run_ = {};
+    drawPath_ = renderer_ = "none";
 }
 
 }  // namespace ink

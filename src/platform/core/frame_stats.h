@@ -47,7 +47,11 @@ class FrameStats {
     std::vector<std::pair<std::string, double>> startup() const;
     bool startupMarked(const std::string& name) const;
 
-    // {"frames":..,"fps":..,"averageMs":{..},"worstMs":{..},"startupMs":{..}} on one line.
+    // How frames reach the screen: "raster" (our rasteriser) or "gpu", and on what renderer.
+    void setDrawPath(std::string path, std::string renderer);
+
+    // {"frames":..,"fps":..,"drawPath":..,"renderer":..,"averageMs":{..},"worstMs":{..},
+    // "startupMs":{..}} on one line.
     std::string json() const;
     void reset();
 
@@ -71,6 +75,7 @@ class FrameStats {
     FrameSummary lastSecond_, run_;
     mutable std::mutex startupLock_;
     std::vector<std::pair<std::string, double>> startup_;
+    std::string drawPath_ = "none", renderer_ = "none";
 };
 
 // Charges the enclosing code to `phase`, then returns to the phase before it.

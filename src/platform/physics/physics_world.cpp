@@ -538,6 +538,15 @@ void PhysicsWorldImpl::step(float dt) {
             bool fx = hasFlag(rb->freezeJointKind_, RigidbodyConstraints2D::FreezePositionX) && v.x != 0;
             bool fy = hasFlag(rb->freezeJointKind_, RigidbodyConstraints2D::FreezePositionY) && v.y != 0;
             if (fx || fy) rb->body_->SetLinearVelocity(b2Vec2(fx ? 0 : v.x, fy ? 0 : v.y));
+        } else if (rb->bodyType_ == BodyType::Kinematic && rb->body_) {
+            // No joint holds a kinematic body; it moves by its velocity alone, so a
+            // frozen axis is held by taking that velocity away.
+            b2Vec2 v = rb->body_->GetLinearVelocity();
+            bool fx = hasFlag(rb->constraints_, RigidbodyConstraints2D::FreezePositionX) && v.x != 0;
+            bool fy = hasFlag(rb->constraints_, RigidbodyConstraints2D::FreezePositionY) && v.y != 0;
+            if (fx || fy) rb->body_->SetLinearVelocity(b2Vec2(fx ? 0 : v.x, fy ? 0 : v.y));
+            if (hasFlag(rb->constraints_, RigidbodyConstraints2D::FreezeRotation))
+                rb->body_->SetAngularVelocity(0);
         }
         if (rb->hasPendingMove_) {
             rb->velocityBeforeMove_ = fromB2(rb->body_->GetLinearVelocity());

@@ -16,14 +16,20 @@ void panel(DrawList& out, PixelRect r, Color c) {
 
 }  // namespace
 
-void drawFrameStatsOverlay(DrawList& out, const FrameSummary& s, float pixelsPerPoint) {
+// How far down the panel starts, as a share of the screen: the top bar of
+// buttons and the level's line of text under it end above this at any shape
+// the play area takes (portrait down to three by four).
+constexpr float kPanelTop = 0.2f;
+
+void drawFrameStatsOverlay(DrawList& out, const FrameSummary& s, int screenHeight, float pixelsPerPoint) {
     const float line = 15 * pixelsPerPoint, pad = 6 * pixelsPerPoint, width = 220 * pixelsPerPoint;
+    const float top = kPanelTop * static_cast<float>(screenHeight);
     TextStyle style;
     style.sizePx = 12 * pixelsPerPoint;
     style.color = {1, 1, 1, 1};
     style.wrap = false;
-    panel(out, {pad, pad, width, line * (kFramePhaseCount + 2) + pad * 2}, {0.05f, 0.06f, 0.1f, 0.72f});
-    float y = pad * 2;
+    panel(out, {pad, top, width, line * (kFramePhaseCount + 2) + pad * 2}, {0.05f, 0.06f, 0.1f, 0.72f});
+    float y = top + pad;
     // Proportional digits: each column is its own right-aligned box.
     auto row = [&](const std::string& name, const std::string& average, const std::string& worst) {
         const float x = pad * 2, inner = width - pad * 2;

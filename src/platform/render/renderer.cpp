@@ -13,7 +13,9 @@
 #include "platform/core/project_settings.h"
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
+#include "platform/render/raster_backend.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/render/text_placement.h"
 #include "platform/render/text_renderer.h"
 #include "platform/render/texture.h"
 
@@ -136,31 +138,6 @@ struct CachedText {
     long long lastUsed = 0;
 };
 
-// Everything that changes the pixels of a text, apart from the fill's alpha.
-std::string textKey(const DrawItem& item) {
-    const TextStyle& s = item.style;
-    char buf[160];
-    int wrapWidth = s.wrap ? static_cast<int>(std::lround(item.box.w)) : 0;
-    std::snprintf(buf, sizeof buf, "%ld|%d|%d|%02x%02x%02x|%ld|%02x%02x%02x%02x|%d|",
-                  std::lround(s.sizePx * 4), s.bold ? 1 : 0, static_cast<int>(s.horizontal),
-                  toByte(s.color.r), toByte(s.color.g), toByte(s.color.b), std::lround(s.outlinePx * 4),
-                  toByte(s.outlineColor.r), toByte(s.outlineColor.g), toByte(s.outlineColor.b),
-                  toByte(s.outlineColor.a), wrapWidth);
-    return buf + item.text;
-}
-
-float aligned(TextAlign a, float start, float span, float size) {
-    switch (a) {
-        case TextAlign::Start:
-            return start;
-        case TextAlign::End:
-            return start + span - size;
-        case TextAlign::Center:
-            break;
-    }
-    return start + (span - size) * 0.5f;
-}
-
 constexpr long long kTextKeepFrames = 60;
 
 }  // namespace
@@ -171,17 +148,12 @@ struct SdlRenderBackend::Caches {
     std::vector<SDL_Vertex> scratch;
     std::vector<SDL_Rect> clips;
     long long frame = 0;
-    TexturePtr staticPixels;  // the leading static run, drawn over the clear colour
-    SDL_Point staticSize{0, 0};
-    uint64_t staticKey = 0;
 };
 
 SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer)
     : renderer_(renderer), caches_(std::make_unique<Caches>()) {
     // Pictures are scaled smoothly; the hint is read when a texture is made.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_RendererInfo info{};
-    softwareRaster_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 SdlRenderBackend::~SdlRenderBackend() = default;
@@ -190,133 +162,17 @@ size_t SdlRenderBackend::cachedTextCount() const {
     return caches_->text.size();
 }
 
-namespace {
-
-// What a run of items draws, as one number: equal runs draw equal pixels.
-uint64_t contentHash(std::span<const DrawItem> items) {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* data, size_t bytes) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        uint32_t word;
-        size_t i = 0;
-        for (; i + 4 <= bytes; i += 4) {
-            std::memcpy(&word, p + i, 4);
-            h = (h ^ word) * 1099511628211ull;
-        }
-        for (; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    };
-    for (const DrawItem& item : items) {
-        mix(&item.kind, sizeof item.kind);
-        mix(&item.texture, sizeof item.texture);
-        mix(item.vertices.data(), item.vertices.size() * sizeof(DrawVertex));
-        mix(item.indices.data(), item.indices.size() * sizeof(int));
-        mix(item.text.data(), item.text.size());
-        mix(&item.box, sizeof item.box);
-        if (item.kind == DrawItem::Kind::Text) mix(textKey(item).data(), textKey(item).size());
-    }
-    return h;
-}
-
-}  // namespace
-
 void SdlRenderBackend::render(const DrawList& list, Color clear) {
     Caches& c = *caches_;
     ++c.frame;
     std::span<const DrawItem> items = list.items();
     SDL_RenderSetClipRect(renderer_, nullptr);
-    if (drawStaticLayer(items, clear)) {
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    } else {
-        SDL_SetRenderDrawColor(renderer_, toByte(clear.r), toByte(clear.g), toByte(clear.b), 255);
-        SDL_RenderClear(renderer_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        c.staticPixels.reset();
-    }
+    SDL_SetRenderDrawColor(renderer_, toByte(clear.r), toByte(clear.g), toByte(clear.b), 255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     drawItems(items);
     std::erase_if(c.text, [&](const auto& e) { return c.frame - e.second.lastUsed > kTextKeepFrames; });
     std::erase_if(c.pictures, [](const auto& e) { return texturePixels(e.first) == nullptr; });
-}
-
-// A leading static run is drawn once, over the clear colour, into a picture the
-// size of the viewport; while the run stays the same the frame starts by copying
-// that picture instead of clearing and drawing it again. Only SDL's own software
-// rasteriser gains from it.
-bool SdlRenderBackend::drawStaticLayer(std::span<const DrawItem>& items, Color clear) {
-    if (items.empty() || items.front().kind != DrawItem::Kind::StaticBegin) return false;
-    auto end = std::find_if(items.begin(), items.end(),
-                            [](const DrawItem& i) { return i.kind == DrawItem::Kind::StaticEnd; });
-    // On a GPU (or a software one) sampling a screen-sized picture costs about what the flat paper does.
-    if (end == items.end() || !softwareRaster_ || !SDL_RenderTargetSupported(renderer_)) return false;
-    Caches& c = *caches_;
-    std::span<const DrawItem> layer(items.begin() + 1, end);
-    SDL_Rect viewport;
-    SDL_RenderGetViewport(renderer_, &viewport);
-    const Uint8 clearBytes[3] = {toByte(clear.r), toByte(clear.g), toByte(clear.b)};
-    uint64_t key = contentHash(layer);
-    for (Uint8 b : clearBytes) key = (key ^ b) * 1099511628211ull;
-    if (!c.staticPixels || c.staticSize.x != viewport.w || c.staticSize.y != viewport.h) {
-        c.staticPixels.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                               viewport.w, viewport.h));
-        if (!c.staticPixels) return false;
-        c.staticSize = {viewport.w, viewport.h};
-        SDL_SetTextureScaleMode(c.staticPixels.get(), SDL_ScaleModeNearest);  // copied pixel for pixel
-        c.staticKey = key + 1;                                                // never matches: draw it
-    }
-    if (c.staticKey != key) {
-        SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-        if (SDL_SetRenderTarget(renderer_, c.staticPixels.get()) != 0) {
-            c.staticPixels.reset();
-            return false;
-        }
-        SDL_SetRenderDrawColor(renderer_, clearBytes[0], clearBytes[1], clearBytes[2], 255);
-        SDL_RenderClear(renderer_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        drawItems(layer);
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderTarget(renderer_, previous);
-        SDL_RenderSetViewport(renderer_, &viewport);
-        c.staticKey = key;
-    }
-    SDL_SetTextureBlendMode(c.staticPixels.get(), SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(renderer_, c.staticPixels.get(), nullptr, nullptr);
-    items = {end + 1, items.end()};
-    return true;
-}
-
-// Opaque triangles go without blending and clear ones not at all: SDL's software
-// rasteriser blends each triangle through a scratch surface, which costs far
-// more than filling it. The pixels are the same. (A GPU would rather have one call.)
-void SdlRenderBackend::drawUntexturedRuns(std::span<const SDL_Vertex> vertices,
-                                          std::span<const int> indices) {
-    enum class Run { Clear, Opaque, Blended };
-    const bool indexed = !indices.empty();
-    auto at = [&](size_t corner) -> const SDL_Vertex& {
-        return vertices[indexed ? static_cast<size_t>(indices[corner]) : corner];
-    };
-    auto runOf = [&](size_t i) {
-        Uint8 a0 = at(i).color.a, a1 = at(i + 1).color.a, a2 = at(i + 2).color.a;
-        if ((a0 | a1 | a2) == 0) return Run::Clear;
-        return (a0 & a1 & a2) == 255 ? Run::Opaque : Run::Blended;
-    };
-    const size_t corners = indexed ? indices.size() : vertices.size();
-    size_t start = 0;
-    while (start + 3 <= corners) {
-        Run run = runOf(start);
-        size_t end = start + 3;
-        while (end + 3 <= corners && runOf(end) == run) end += 3;
-        if (run != Run::Clear) {
-            SDL_SetRenderDrawBlendMode(renderer_,
-                                       run == Run::Opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            const int count = static_cast<int>(end - start);
-            if (indexed)
-                SDL_RenderGeometry(renderer_, nullptr, vertices.data(), static_cast<int>(vertices.size()),
-                                   indices.data() + start, count);
-            else
-                SDL_RenderGeometry(renderer_, nullptr, vertices.data() + start, count, nullptr, 0);
-        }
-        start = end;
-    }
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderBackend::drawItems(std::span<const DrawItem> items) {
@@ -351,10 +207,6 @@ void SdlRenderBackend::drawItems(std::span<const DrawItem> items) {
                 }
                 const int* indices = item.indices.empty() ? nullptr : item.indices.data();
                 const int indexCount = static_cast<int>(item.indices.size());
-                if (!texture && softwareRaster_) {
-                    drawUntexturedRuns(c.scratch, item.indices);
-                    break;
-                }
                 SDL_RenderGeometry(renderer_, texture, c.scratch.data(), static_cast<int>(c.scratch.size()),
                                    indices, indexCount);
                 break;
@@ -378,13 +230,9 @@ void SdlRenderBackend::drawItems(std::span<const DrawItem> items) {
                 CachedText& t = it->second;
                 t.lastUsed = c.frame;
                 if (!t.texture) break;
-                // Whole pixels keep glyphs crisp.
-                SDL_Rect at{static_cast<int>(std::lround(aligned(item.style.horizontal, item.box.x,
-                                                                 item.box.w, static_cast<float>(t.w)))),
-                            static_cast<int>(std::lround(aligned(item.style.vertical, item.box.y, item.box.h,
-                                                                 static_cast<float>(t.h)))),
-                            t.w, t.h};
-                SDL_SetTextureAlphaMod(t.texture.get(), toByte(item.style.color.a));
+                TextCorner corner = textCorner(item, t.w, t.h);
+                SDL_Rect at{corner.x, corner.y, t.w, t.h};
+                SDL_SetTextureAlphaMod(t.texture.get(), textAlpha(item));
                 SDL_RenderCopy(renderer_, t.texture.get(), nullptr, &at);
                 break;
             }
@@ -405,7 +253,7 @@ void SdlRenderBackend::drawItems(std::span<const DrawItem> items) {
             }
             case DrawItem::Kind::StaticBegin:
             case DrawItem::Kind::StaticEnd:
-                break;  // only a leading run is kept, by render()
+                break;  // a GPU draws the paper about as fast as it would copy a picture of it
             case DrawItem::Kind::PopClip: {
                 if (!c.clips.empty()) c.clips.pop_back();
                 if (c.clips.empty()) {
@@ -427,17 +275,15 @@ void SdlRenderBackend::drawItems(std::span<const DrawItem> items) {
 OffscreenTarget::OffscreenTarget(int width, int height)
     : width_(std::max(1, width)), height_(std::max(1, height)) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    if (!renderer_) {
-        log::error(std::string("render: no software renderer: ") + SDL_GetError());
+    if (!surface_) {
+        log::error(std::string("render: no offscreen surface: ") + SDL_GetError());
         return;
     }
-    backend_ = std::make_unique<SdlRenderBackend>(renderer_);
+    backend_ = std::make_unique<RasterRenderBackend>();
 }
 
 OffscreenTarget::~OffscreenTarget() {
     backend_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
 }
 
@@ -448,8 +294,8 @@ void OffscreenTarget::render(const Scene& scene) {
 
 void OffscreenTarget::render(const DrawList& list, Color clear) {
     if (!backend_) return;
-    backend_->render(list, clear);
-    SDL_RenderPresent(renderer_);
+    backend_->render(list, clear,
+                     {static_cast<std::uint32_t*>(surface_->pixels), width_, height_, surface_->pitch / 4});
 }
 
 Color OffscreenTarget::pixel(int x, int y) const {

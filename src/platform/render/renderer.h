@@ -1,8 +1,9 @@
 // The render pass and its backend. Every enabled Drawable of a scene goes into
 // one DrawList each frame, sorted by sorting layer, order in layer and hierarchy
 // order: the world through the main camera first, then the screen-space
-// overlays in pixels. The backend draws the list on an SDL_Renderer: the
-// window's, or a software one writing to memory for screenshots.
+// overlays in pixels. A GPU window draws the list through its SDL_Renderer;
+// frames in memory and windows on a software rasteriser draw it with our own
+// (raster_backend.h).
 #pragma once
 
 #include <memory>
@@ -13,17 +14,18 @@
 #include "platform/render/draw_list.h"
 
 struct SDL_Renderer;
-struct SDL_Vertex;
 struct SDL_Surface;
 
 namespace ink {
+
+class RasterRenderBackend;
 
 // Fills `out` with the frame of `scene` on `screen` (nothing of the scene changes)
 // and returns the colour to clear to: the camera's background.
 Color buildFrame(const Scene& scene, const Screen& screen, DrawList& out);
 
-// Draws DrawLists with SDL_RenderGeometry, keeping the textures of pictures and of
-// text (by text and style; dropped after a second unused).
+// Draws DrawLists with SDL_RenderGeometry on a GPU renderer, keeping the textures
+// of pictures and of text (by text and style; dropped after a second unused).
 class SdlRenderBackend {
   public:
     explicit SdlRenderBackend(SDL_Renderer* renderer);
@@ -36,16 +38,13 @@ class SdlRenderBackend {
     size_t cachedTextCount() const;
 
   private:
-    bool drawStaticLayer(std::span<const DrawItem>& items, Color clear);
     void drawItems(std::span<const DrawItem> items);
-    void drawUntexturedRuns(std::span<const SDL_Vertex> vertices, std::span<const int> indices);
     struct Caches;
     SDL_Renderer* renderer_;
-    bool softwareRaster_ = false;
     std::unique_ptr<Caches> caches_;
 };
 
-// Frames drawn into memory with SDL's software renderer.
+// Frames drawn into memory (ARGB) with our own rasteriser.
 class OffscreenTarget {
   public:
     OffscreenTarget(int width, int height);
@@ -61,13 +60,11 @@ class OffscreenTarget {
     Color pixel(int x, int y) const;
     // False with the reason in `error`.
     bool savePng(const std::string& path, std::string* error = nullptr) const;
-    SDL_Renderer* renderer() const { return renderer_; }
 
   private:
     int width_, height_;
     SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<SdlRenderBackend> backend_;
+    std::unique_ptr<RasterRenderBackend> backend_;
     DrawList list_;
 };
 

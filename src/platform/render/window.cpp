@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/render/app_icon.h"
 #include "platform/render/frame_stats_overlay.h"
+#include "platform/render/raster_backend.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window_manager.h"
 #include "platform/services/device.h"
@@ -39,7 +41,28 @@ double pacedFrameSeconds(bool hidden) {
     return hidden ? std::max(seconds, kHiddenFrameSeconds) : seconds;
 }
 
+// Which rasteriser is behind a renderer, for the log and the frame-stats line.
+std::string rendererDescription(const SDL_RendererInfo& info) {
+    std::string name = info.name ? info.name : "?";
+    if (name.rfind("opengl", 0) != 0) return name;
+    // Called straight from the driver, so no GL header is needed for one string.
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* gl = getString ? getString(kGlRenderer) : nullptr;
+    return gl ? name + ": " + reinterpret_cast<const char*>(gl) : name;
+}
+
 }  // namespace
+
+bool rasterisesOnTheCpu(bool softwareRenderer, std::string description) {
+    if (softwareRenderer) return true;
+    std::transform(description.begin(), description.end(), description.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    for (const char* driver : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (description.find(driver) != std::string::npos) return true;
+    return false;
+}
 
 PlayArea playAreaFor(int drawableWidth, int drawableHeight, double widestAspect) {
     int w = widestAspect > 0
@@ -61,6 +84,10 @@ class Window {
 #endif
         // The first click on an unfocused window is a touch too, as on a phone.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // The window surface, where frames drawn on the CPU go, is the window's own
+        // pixels, never a texture of a GPU renderer SDL would hide behind it. SDL
+        // decides that once, at the first window surface (the software renderer's too).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (std::string why; !startSdlSubsystem(SDL_INIT_VIDEO, &why)) {
             error_ = "no video: " + why;
             return;
@@ -90,10 +117,21 @@ class Window {
             return;
         }
         SDL_RendererInfo info{};
-        vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
-        log::info(std::string("window: drawing with ") + (info.name ? info.name : "?") +
-                  (vsync_ ? ", paced by the display" : ", paced by the clock"));
-        backend_ = std::make_unique<SdlRenderBackend>(renderer_);
+        SDL_GetRendererInfo(renderer_, &info);
+        const std::string description = rendererDescription(info);
+        if (rasterisesOnTheCpu(info.flags & SDL_RENDERER_SOFTWARE, description) && useWindowSurface()) {
+            raster_ = std::make_unique<RasterRenderBackend>();
+        } else if (renderer_) {
+            vsync_ = info.flags & SDL_RENDERER_PRESENTVSYNC;
+            backend_ = std::make_unique<SdlRenderBackend>(renderer_);
+        } else {
+            error_ = std::string("no renderer: ") + SDL_GetError();
+            return;
+        }
+        FrameStats::instance().setDrawPath(raster_ ? "raster" : "gpu", description);
+        log::info("window: drawing " +
+                  std::string(raster_ ? "with our rasteriser (the renderer was " : "on ") + description +
+                  (raster_ ? ")" : "") + (vsync_ ? ", paced by the display" : ", paced by the clock"));
         refreshScreen();
         FrameStats::instance().markStartup("window");
     }
@@ -109,15 +147,27 @@ class Window {
         SDL_FreeSurface(surface);
     }
 
+    // Frames drawn on the CPU go straight into the window's pixels: the renderer
+    // that told us it rasterises in software is closed.
+    bool useWindowSurface() {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        if (SDL_GetWindowSurface(window_)) return true;
+        log::error(std::string("window: no window surface, drawing through SDL: ") + SDL_GetError());
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        return false;
+    }
+
     ~Window() {
         backend_.reset();
+        raster_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         if (videoStarted_) stopSdlSubsystem(SDL_INIT_VIDEO);
     }
 
     bool ok() const {
-        return backend_ != nullptr;
+        return backend_ != nullptr || raster_ != nullptr;
     }
     const std::string& error() const {
         return error_;
@@ -146,7 +196,10 @@ class Window {
                 refreshScreen();
                 drawFrame();
                 stats.enter(FramePhase::Present);
-                SDL_RenderPresent(renderer_);
+                if (raster_)
+                    SDL_UpdateWindowSurface(window_);
+                else
+                    SDL_RenderPresent(renderer_);
                 if (!iconSet_) {
                     stats.markStartup("firstFrame");
                     // Drawing the icon can wait until the player sees the game.
@@ -177,7 +230,7 @@ class Window {
     // Drawing happens at the drawable size, which is larger than the window on high-DPI screens.
     void refreshScreen() {
         int pw = 0, ph = 0, ww = 0, wh = 0;
-        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+        drawableSize(pw, ph);
         SDL_GetWindowSize(window_, &ww, &wh);
         if (pw <= 0 || ph <= 0 || ww <= 0 || wh <= 0) return;
         // A portrait game in a wide window (full screen on a monitor) keeps a
@@ -199,21 +252,76 @@ class Window {
         engine_.screen.dpi = ddpi * pixelsPerPoint_.y;
     }
 
-    // The frame in the play area, and the side bars (when there are any) a shade darker.
+    void drawableSize(int& w, int& h) {
+        if (renderer_) {
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+            return;
+        }
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+    }
+
+    // The side bars are the clear colour a shade darker.
+    static Color barColor(Color clear) {
+        return {clamp01(clear.r * 0.8f), clamp01(clear.g * 0.8f), clamp01(clear.b * 0.8f), 1};
+    }
+
+    // The frame in the play area, and the side bars when there are any.
     void drawFrame() {
         Color clear = buildFrame(engine_.scene(), engine_.screen, list_);
-        if (showStats_) drawFrameStatsOverlay(list_, FrameStats::instance().lastSecond(), pixelsPerPoint_.y);
+        if (showStats_)
+            drawFrameStatsOverlay(list_, FrameStats::instance().lastSecond(), engine_.screen.height,
+                                  pixelsPerPoint_.y);
+        if (raster_) return rasterFrame(clear);
         SDL_RenderSetViewport(renderer_, &game_);
         backend_->render(list_, clear);
         SDL_RenderSetViewport(renderer_, nullptr);
         int pw = 0, ph = 0;
         SDL_GetRendererOutputSize(renderer_, &pw, &ph);
         if (game_.w >= pw) return;
-        auto shade = [](float v) { return static_cast<Uint8>(clamp01(v * 0.8f) * 255.0f); };
+        Color bar = barColor(clear);
+        auto byte = [](float v) { return static_cast<Uint8>(v * 255.0f); };
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, shade(clear.r), shade(clear.g), shade(clear.b), 255);
+        SDL_SetRenderDrawColor(renderer_, byte(bar.r), byte(bar.g), byte(bar.b), 255);
         const SDL_Rect bars[2] = {{0, 0, game_.x, ph}, {game_.x + game_.w, 0, pw - game_.x - game_.w, ph}};
         SDL_RenderFillRects(renderer_, bars, 2);
+    }
+
+    // Drawn by our rasteriser into the window surface, or into a frame of our own
+    // converted in one blit where the surface keeps another pixel format.
+    void rasterFrame(Color clear) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return;
+        const bool direct = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                            surface->format->format == SDL_PIXELFORMAT_RGB888;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        PixelTarget whole{static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                          surface->pitch / 4};
+        if (!direct) {
+            frame_.resize(static_cast<size_t>(surface->w) * surface->h);
+            whole = {frame_.data(), surface->w, surface->h, surface->w};
+        }
+        const int x = std::clamp(game_.x, 0, whole.width), w = std::clamp(game_.w, 0, whole.width - x);
+        const int h = std::min(game_.h, whole.height);
+        clear.a = 1;
+        raster_->render(list_, clear, {whole.pixels + x, w, h, whole.stride});
+        if (w < whole.width) {
+            TriangleRaster bars;
+            bars.setTarget(whole);
+            Color c = barColor(clear);
+            const std::uint32_t pixel =
+                packArgb(static_cast<std::uint8_t>(c.r * 255), static_cast<std::uint8_t>(c.g * 255),
+                         static_cast<std::uint8_t>(c.b * 255), 255);
+            bars.fill({0, 0, x, whole.height}, pixel);
+            bars.fill({x + w, 0, whole.width, whole.height}, pixel);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (direct) return;
+        if (SDL_Surface* own = SDL_CreateRGBSurfaceWithFormatFrom(
+                frame_.data(), whole.width, whole.height, 32, whole.width * 4, SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_SetSurfaceBlendMode(own, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(own, nullptr, surface, nullptr);
+            SDL_FreeSurface(own);
+        }
     }
 
     Vec2 toScreen(int x, int y) const {
@@ -346,7 +454,9 @@ class Window {
     double widestAspect_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<SdlRenderBackend> backend_;
+    std::unique_ptr<SdlRenderBackend> backend_;    // on a GPU
+    std::unique_ptr<RasterRenderBackend> raster_;  // on the CPU, into the window surface
+    std::vector<std::uint32_t> frame_;             // only for a window surface of another format
     DrawList list_;
     Vec2 pixelsPerPoint_{1, 1};
     SDL_Rect game_{0, 0, 0, 0};      // the play area, in drawable pixels

@@ -36,6 +36,12 @@ struct PlayArea {
 PlayArea playAreaFor(int drawableWidth, int drawableHeight,
                      double widestAspect = WindowOptions{}.widestAspect);
 
+// Whether a renderer draws on the CPU: SDL's software renderer, or OpenGL on one
+// of Mesa's CPU drivers (`description` is the driver's name and its GL renderer).
+// The window then draws with our own rasteriser into its surface, which costs
+// far less than handing those the game's many small triangles.
+bool rasterisesOnTheCpu(bool softwareRenderer, std::string description);
+
 // Runs the engine's current scene until the window is closed; returns the exit code.
 int runWindow(Engine& engine, const WindowOptions& options);
 

@@ -183,6 +183,22 @@ TEST(StaticLayerTest, AKeptBackgroundDrawsAsDirectAndFollowsItsChanges) {
     }
 }
 
+// Pictures drawn over a clear background (the app icon) keep it clear where
+// nothing is drawn, and come out premultiplied where something is.
+TEST(OffscreenTest, AClearBackgroundStaysClear) {
+    OffscreenTarget target(8, 8);
+    ASSERT_TRUE(target.valid());
+    DrawList list;
+    const Color half{1, 0, 0, 0.5f};
+    const DrawVertex v[3] = {{{0, 0}, half, {}}, {{4, 0}, half, {}}, {{0, 4}, half, {}}};
+    list.triangles(v);
+    target.render(list, {0, 0, 0, 0});
+    EXPECT_EQ(target.pixel(7, 7), (Color{0, 0, 0, 0}));
+    Color drawn = target.pixel(1, 1);
+    EXPECT_NEAR(drawn.a, 0.5f, 0.01f);
+    EXPECT_NEAR(drawn.r, 0.5f, 0.01f);
+}
+
 TEST(TextTest, MeasureBreaksLinesAtTheWidthAndBoldIsWider) {
     TextStyle style;
     style.sizePx = 30;
