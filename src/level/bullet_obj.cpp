@@ -57,8 +57,10 @@ void BulletObj::SetDir(float _attackrank) {
 }
 
 // The aim point is seen from the world origin, so far from it the nose drifts off the path.
+// Once the shot has hit something the turn stops: a rotation is a teleport, and turning a
+// landed arrow would swivel it straight through a thin stroke.
 void BulletObj::lateUpdate() {
-    if (!canActive || typeMove != TYPEMOVE::PARABOl || !lookAt || !rid) return;
+    if (!canActive || landed_ || typeMove != TYPEMOVE::PARABOl || !lookAt || !rid) return;
     Vec2 p = rid->position(), v = rid->velocity();
     v_diff = {p.x + v.x * 100, p.y + v.y * 100, 0};
     atan2 = std::atan2(v_diff.y, v_diff.x);
@@ -66,6 +68,7 @@ void BulletObj::lateUpdate() {
 }
 
 void BulletObj::onCollisionEnter(const Collision2D&) {
+    landed_ = true;
     if (down && rid) rid->setGravityScale(1);
 }
 

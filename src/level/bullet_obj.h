@@ -34,6 +34,8 @@ class BulletObj : public ObjectController {
 
   private:
     void Launch();
+
+    bool landed_ = false;  // has hit something: the flight, and with it the nose turn, is over
 };
 
 std::span<const char* const> enumNames(BulletObj::TYPEMOVE);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "level/bullet_obj.h"
@@ -95,6 +96,40 @@ TEST_F(ProjectileTest, TheNoseFollowsTheArcAsSeenFromTheWorldOrigin) {
     b->rid->setRotation(0);
     b->lateUpdate();
     EXPECT_NEAR(b->rid->rotation(), 0, 1e-3f);
+}
+
+// An arrow that has landed on a thin stroke must not swivel through it: at rest the nose
+// turn would point it away from the origin, here into the roof leaning over the corner.
+TEST_F(ProjectileTest, ALandedArcArrowStaysOnTheThinRoofItHit) {
+    GameObject* floor = engine.scene().createObject("Floor");
+    floor->setPosition({0, -4.45f, 0});
+    floor->addComponent<BoxCollider2D>()->setSize({8, 1});
+    GameObject* wall = engine.scene().createObject("Wall");
+    wall->setPosition({3.45f, -2, 0});
+    wall->addComponent<BoxCollider2D>()->setSize({0.4f, 4});
+    const Vec2 foot{0.7f, -3.85f}, top{3.2f, -0.65f};
+    const Vec2 along = normalized(top - foot);
+    GameObject* roof = engine.scene().createObject("Roof");
+    roof->setPosition(Vec3{(foot + top) * 0.5f});
+    roof->setEulerAngles({0, 0, std::atan2(along.y, along.x) * 57.29578f});
+    auto* roofBody = roof->addComponent<Rigidbody2D>();
+    roofBody->setMass(16);
+    roofBody->setIsBullet(true);
+    roof->addComponent<BoxCollider2D>()->setSize({length(top - foot), 0.14f});
+    for (float from : {-2.6f, -2.4f, -2.2f, -2.0f}) {
+        SCOPED_TRACE(from);
+        BulletObj* b = bullet(TYPEMOVE::PARABOl, false);
+        b->collider->setEnabled(false);
+        b->gameObject()->addComponent<BoxCollider2D>()->setSize({0.8f, 0.16f});
+        b->gameObject()->setPosition({from, 0.85f, 0});
+        b->gravityWhenActive = 1;
+        b->dir = {0.71f, 1.596f};
+        b->speedMove = 4;
+        b->ActiveMe();
+        engine.runFor(2.5);
+        EXPECT_LT(b->rid->position().x, 1.5f);  // not in the corner under the roof
+        b->gameObject()->setActive(false);
+    }
 }
 
 TEST_F(ProjectileTest, AStraightShotDropsAfterItHitsAWallInAnyState) {
