@@ -35,7 +35,13 @@ void BulletObj::Launch() {
         log::error("projectile \"" + name() + "\" has no rigid body to launch");
         return;
     }
+    landed_ = false;
     rid->setVelocity(typeMove == TYPEMOVE::PARABOl ? dir : gameObject()->up() * speedMove);
+}
+
+void BulletObj::FlyAgain(Vec2 velocity) {
+    landed_ = false;
+    if (rid) rid->setVelocity(velocity);
 }
 
 void BulletObj::OnStart() {

@@ -31,6 +31,8 @@ class BulletObj : public ObjectController {
     void SetDir(float _attackrank);
     void lateUpdate() override;
     void onCollisionEnter(const Collision2D& c) override;
+    // Sends the shot off again at `velocity` (a portal's exit): a new flight, whose nose turns again.
+    void FlyAgain(Vec2 velocity);
 
   private:
     void Launch();

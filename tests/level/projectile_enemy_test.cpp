@@ -132,6 +132,19 @@ TEST_F(ProjectileTest, ALandedArcArrowStaysOnTheThinRoofItHit) {
     }
 }
 
+// A portal sends a landed arrow off on a new flight, whose nose follows the arc again.
+TEST_F(ProjectileTest, ALandedArcArrowSentOffAgainTurnsItsNoseAgain) {
+    BulletObj* b = bullet(TYPEMOVE::PARABOl, true);
+    b->onCollisionEnter(Collision2D{});
+    b->rid->setRotation(0);
+    b->rid->setVelocity({0, 2});
+    b->lateUpdate();
+    EXPECT_NEAR(b->rid->rotation(), 0, 1e-3f) << "landed: no turn";
+    b->FlyAgain({0, 2});
+    b->lateUpdate();
+    EXPECT_NEAR(b->rid->rotation(), 90, 1e-3f);
+}
+
 TEST_F(ProjectileTest, AStraightShotDropsAfterItHitsAWallInAnyState) {
     game->state = STATE::BEGIN;  // the projectile has no state test
     GameObject* wall = engine.scene().createObject("Wall");

@@ -21,7 +21,8 @@ TEST(DrawPathMemo, IsReadBackAsWrittenAndABrokenOneIsNoMemo) {
     EXPECT_EQ(memo->savedAt, kNow);
 
     EXPECT_FALSE(readDrawPathMemo(dir.str() + "/none.json"));
-    for (const char* broken : {"{\"videoDriver\": \"x11\"", "[]", "{\"videoDriver\": 1, \"display\": \":0\", "
+    for (const char* broken : {"{\"videoDriver\": \"x11\"", "[]",
+                               "{\"videoDriver\": 1, \"display\": \":0\", "
                                "\"renderer\": \"r\", \"savedAt\": 1}",
                                "{\"videoDriver\": \"x11\", \"display\": \":0\", \"renderer\": \"r\"}"}) {
         SCOPED_TRACE(broken);
