@@ -96,6 +96,13 @@ const AudioClip* AudioClipLibrary::clip(const std::string& resourcePath) {
     if (e.state == State::Ready) return e.rendered.get();
     // Not begun: render it here rather than wait for a worker's turn.
     if (e.state == State::Queued) std::erase(queue_, resourcePath);
+    renderLocked(lock, resourcePath, e);
+    return e.rendered.get();
+}
+
+// Renders outside the lock, which it takes again to hand the clip to its waiters.
+void AudioClipLibrary::renderLocked(std::unique_lock<std::mutex>& lock, const std::string& resourcePath,
+                                    Entry& e) {
     e.state = State::Rendering;
     std::string folder = cacheFolder_;
     lock.unlock();
@@ -104,7 +111,6 @@ const AudioClip* AudioClipLibrary::clip(const std::string& resourcePath) {
     e.rendered = std::move(clip);
     e.state = State::Ready;
     changed_.notify_all();
-    return e.rendered.get();
 }
 
 const AudioClip* AudioClipLibrary::readyClip(const std::string& resourcePath) {
@@ -145,14 +151,7 @@ void AudioClipLibrary::work() {
             e.state = State::Idle;
             continue;
         }
-        e.state = State::Rendering;
-        std::string folder = cacheFolder_;
-        lock.unlock();
-        auto clip = std::make_unique<AudioClip>(produce(path, e, folder));
-        lock.lock();
-        e.rendered = std::move(clip);
-        e.state = State::Ready;
-        changed_.notify_all();
+        renderLocked(lock, path, e);
     }
 }
 

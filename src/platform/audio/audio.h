@@ -58,6 +58,7 @@ class AudioClipLibrary {
     Entry& entryLocked(const std::string& resourcePath);
     AudioClip produce(const std::string& resourcePath, const Entry& e, const std::string& cacheFolder) const;
     void queueLocked(const std::string& resourcePath, Entry& e, bool first);
+    void renderLocked(std::unique_lock<std::mutex>& lock, const std::string& resourcePath, Entry& e);
     void work();
 
     std::mutex lock_;
