@@ -15,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
 #include "platform/core/time.h"
+#include "platform/services/sdl_subsystems.h"
 
 namespace ink {
 
@@ -247,6 +248,7 @@ void openAudioInBackground() {
     openingDevice() = std::async(std::launch::async, [] {
         auto mixer = openMixerBackend(&openingFailure());
         FrameStats::instance().markStartup("audio");
+        releaseSdlThreadState();
         return mixer;
     });
 }

@@ -30,4 +30,8 @@ void stopSdl() {
     SDL_Quit();
 }
 
+void releaseSdlThreadState() {
+    SDL_TLSCleanup();
+}
+
 }  // namespace ink

@@ -13,5 +13,8 @@ bool startSdlSubsystem(uint32_t flags, std::string* error = nullptr);
 void stopSdlSubsystem(uint32_t flags);
 // SDL_Quit under the same lock: the end of the program.
 void stopSdl();
+// Frees what SDL keeps for the calling thread (its error text); a thread SDL did
+// not start calls it before it ends, or that is never freed.
+void releaseSdlThreadState();
 
 }  // namespace ink
