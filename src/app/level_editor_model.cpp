@@ -7,9 +7,11 @@
 
 #include "app/tool_level_load.h"
 #include "level/object_controller.h"
+#include "level/object_follow_path.h"
 #include "level/protector.h"
 #include "platform/core/registry.h"
 #include "platform/core/resources.h"
+#include "platform/render/line_renderer.h"
 
 namespace ink {
 
@@ -355,6 +357,85 @@ bool LevelEditorModel::setField(const std::string& type, int occurrence, const s
     }
     (*target)[field] = value;
     return commit(std::move(next), &error);
+}
+
+std::vector<EditorRoutePoint> LevelEditorModel::selectedRoute() const {
+    std::vector<EditorRoutePoint> route;
+    const GameObject* o = selection_.empty() || !tree_ ? nullptr : tree_->find(selection_);
+    const auto* follower = o ? o->getComponent<ObjectFollowPath>() : nullptr;
+    const GameObject* points = follower ? follower->allPoint.get() : nullptr;
+    if (!points) return route;
+    for (size_t i = 0; i < points->childCount(); ++i) {
+        const GameObject* p = points->child(i);
+        route.push_back({p->pathFrom(o), p->position().xy()});
+    }
+    return route;
+}
+
+namespace {
+
+// The entry of a part of a placed object: its own entry when the document holds
+// it, else the placed template's override for it.
+Json& partEntry(Json& doc, const std::string& owner, const std::string& part) {
+    if (Json* inline_ = entryAt(doc, owner + "/" + part)) return *inline_;
+    return (*entryAt(doc, owner))["overrides"][part];
+}
+
+// The entry's authored component of that type, added when it has none.
+Json& componentEntry(Json& entry, const std::string& type) {
+    Json& list = entry["components"];
+    if (!list.is_array()) list = Json::array();
+    for (auto& c : list)
+        if (c.is_object() && c.value("type", "") == type) return c;
+    list.push_back(Json{{"type", type}});
+    return list.back();
+}
+
+}  // namespace
+
+bool LevelEditorModel::moveRoutePoint(size_t index, Vec2 world, std::string* error) {
+    const auto route = selectedRoute();
+    if (index >= route.size()) {
+        if (error)
+            *error = selection_.empty() ? "nothing is selected"
+                                        : selection_ + " has no route point " + std::to_string(index);
+        return false;
+    }
+    const GameObject* o = tree_->find(selection_);
+    const GameObject* point = o->find(route[index].path);
+    Json next = doc_;
+    const Vec2 local = point->parent()->worldMatrix().inverse().apply(world);
+    Json& pointEntry = partEntry(next, selection_, route[index].path);
+    pointEntry["position"] = Json::array({roundTo(local.x, kPositionStep), roundTo(local.y, kPositionStep)});
+
+    // A line whose points lie on the route is its rail, and is redrawn along the new one.
+    std::vector<const LineRenderer*> lines;
+    std::vector<const GameObject*> stack{o};
+    while (!stack.empty()) {
+        const GameObject* at = stack.back();
+        stack.pop_back();
+        if (const auto* line = at->getComponent<LineRenderer>()) lines.push_back(line);
+        for (size_t i = 0; i < at->childCount(); ++i) stack.push_back(at->child(i));
+    }
+    for (const LineRenderer* line : lines) {
+        const auto& positions = line->positions();
+        if (positions.size() != route.size()) continue;
+        const Affine toWorld = line->useWorldSpace ? Affine{} : line->gameObject()->worldMatrix();
+        bool onRoute = true;
+        for (size_t i = 0; i < route.size() && onRoute; ++i)
+            onRoute = distance(toWorld.apply(positions[i].xy()), route[i].world) < 0.02f;
+        if (!onRoute) continue;
+        const Affine toLine = toWorld.inverse();
+        Json rail = Json::array();
+        for (size_t i = 0; i < route.size(); ++i) {
+            const Vec2 at = toLine.apply(i == index ? world : route[i].world);
+            rail.push_back({roundTo(at.x, kPositionStep), roundTo(at.y, kPositionStep), positions[i].z});
+        }
+        const std::string part = line->gameObject()->pathFrom(o);
+        Json& lineEntry = part.empty() ? *entryAt(next, selection_) : partEntry(next, selection_, part);
+        componentEntry(lineEntry, "LineRenderer")["positions"] = rail;
+    }
+    return commit(std::move(next), error);
 }
 
 bool LevelEditorModel::removeSelected(std::string* error) {

@@ -22,6 +22,12 @@ struct EditorComponent {
     std::vector<std::pair<std::string, Json>> fields;
 };
 
+// A point of the selected path follower's route.
+struct EditorRoutePoint {
+    std::string path;  // below the selection, "Route/P0"
+    Vec2 world;
+};
+
 class LevelEditorModel {
   public:
     // Reads and builds the template; component types must be registered.
@@ -53,6 +59,10 @@ class LevelEditorModel {
     bool setField(const std::string& type, int occurrence, const std::string& field, const std::string& text,
                   std::string& error);
     bool removeSelected(std::string* error = nullptr);
+    // The selected path follower's route in order; empty for anything else.
+    std::vector<EditorRoutePoint> selectedRoute() const;
+    // Moves one point of that route; a line drawn along the route (its rail) follows.
+    bool moveRoutePoint(size_t index, Vec2 world, std::string* error = nullptr);
     // Places a copy of a template ("Objects/Rock") at a world point, in the group its
     // kind belongs to, and selects it.
     bool add(const std::string& templatePath, Vec2 world, std::string& error);

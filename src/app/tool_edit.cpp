@@ -53,6 +53,7 @@ constexpr Color kAccent{0.153f, 0.710f, 0.541f, 1};
 constexpr Color kSelect{0.204f, 0.502f, 0.902f, 1};
 constexpr Color kFault{0.867f, 0.239f, 0.196f, 1};
 constexpr float kNudge = 0.05f, kTurn = 15, kFineTurn = 1;
+constexpr float kRouteHandleRadius = 8;  // pixels
 
 std::string hex(Color c) {
     char buf[16];
@@ -206,7 +207,7 @@ class LevelEditorWindow {
     void drawMarks(DrawList& out, const RenderView& view);
 
   private:
-    enum class Drag { None, Move, Rotate, Stroke };
+    enum class Drag { None, Move, Rotate, Stroke, RoutePoint };
 
     // --- the level
     void rebuildLevel();
@@ -259,6 +260,8 @@ class LevelEditorWindow {
     Vec2 dragStart_;  // screen
     Vec3 startPosition_;
     Vec3 startAngles_;
+    size_t routePoint_ = 0;  // the one being dragged
+    Vec2 routePointAt_;      // world, while dragged
     std::vector<Vec2> stroke_;
     bool recording_ = false;
     bool warnedClose_ = false;
@@ -373,7 +376,8 @@ bool LevelEditorWindow::build() {
     loadSolution();
     rebuildLevel();
     setStatus(
-        "Click an object to select it; drag to move; Q/E rotate; Del deletes; Ctrl+Z undoes; Ctrl+S saves.");
+        "Click an object to select it; drag to move; Q/E rotate; Del deletes; Ctrl+Z undoes; Ctrl+S saves. "
+        "A path follower's route points drag on their own.");
     return true;
 }
 
@@ -575,6 +579,17 @@ void LevelEditorWindow::drawMarks(DrawList& out, const RenderView& view) {
     fillSegment(out, {r.x + r.w / 2, r.y}, handle, 2.5f, kSelect);
     fillDisc(out, handle, 10, kSelect);
     fillDisc(out, handle, 6, {1, 1, 1, 1});
+
+    // A path follower's route, each point a handle of its own.
+    std::vector<Vec2> route;
+    for (const EditorRoutePoint& point : model_.selectedRoute()) route.push_back(toPixels(point.world));
+    if (drag_ == Drag::RoutePoint && routePoint_ < route.size()) route[routePoint_] = toPixels(routePointAt_);
+    for (size_t i = 1; i < route.size(); ++i)
+        fillSegment(out, route[i - 1], route[i], 2, kSelect.withAlpha(0.6f));
+    for (const Vec2& point : route) {
+        fillDisc(out, point, kRouteHandleRadius, kSelect);
+        fillDisc(out, point, kRouteHandleRadius - 3, {1, 1, 1, 1});
+    }
 }
 
 bool LevelEditorWindow::typing() const {
@@ -623,10 +638,18 @@ void LevelEditorWindow::onPointer() {
             stroke_ = {toWorld(p)};
             return;
         }
+        const Vec2 pix{p.x, static_cast<float>(engine_.screen.height) - p.y};
+        const auto route = model_.selectedRoute();
+        for (size_t i = 0; i < route.size(); ++i)
+            if (distance(pix, toPixels(route[i].world)) < kRouteHandleRadius + 4) {
+                drag_ = Drag::RoutePoint;
+                routePoint_ = i;
+                routePointAt_ = route[i].world;
+                return;
+            }
         PixelRect r;
         if (GameObject* o = liveSelected(); o && boundsOf(*o, r)) {
             r = {r.x - 6, r.y - 6, r.w + 12, r.h + 12};
-            const Vec2 pix{p.x, static_cast<float>(engine_.screen.height) - p.y};
             if (distance(pix, rotateHandle(r)) < 16) {
                 drag_ = Drag::Rotate;
                 startAngles_ = o->localEulerAngles();
@@ -648,6 +671,8 @@ void LevelEditorWindow::onPointer() {
         if (drag_ == Drag::Stroke) {
             Vec2 w = toWorld(p);
             if (distance(w, stroke_.back()) > 0.02f) stroke_.push_back(w);
+        } else if (drag_ == Drag::RoutePoint) {
+            routePointAt_ = toWorld(p);
         } else if (drag_ == Drag::Move && o) {
             const Vec2 delta = toWorld(p) - toWorld(dragStart_);
             o->setPosition({startPosition_.x + delta.x, startPosition_.y + delta.y, startPosition_.z});
@@ -675,6 +700,8 @@ void LevelEditorWindow::onPointer() {
             setStatus(error + "; draw again, or press Record solution to stop.", true);
         }
         stroke_.clear();
+    } else if (finished == Drag::RoutePoint && distance(p, dragStart_) > 2) {
+        afterEdit(model_.moveRoutePoint(routePoint_, toWorld(p), &error), error);
     } else if (finished == Drag::Move && o && distance(p, dragStart_) > 2) {
         afterEdit(model_.moveTo(o->position().xy(), &error), error);
     } else if (finished == Drag::Rotate && o) {

@@ -8,6 +8,7 @@
 #include "app/tool_play.h"
 #include "build_paths.h"
 #include "game/game_components.h"
+#include "platform/render/line_renderer.h"
 
 namespace ink {
 namespace {
@@ -166,6 +167,42 @@ TEST_F(LevelEditorModelTest, ReferencesAreShownAndTypedAsPaths) {
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(m.document(), before);
     }
+}
+
+// A patrolling saw's route points move on their own, its rail follows, and the
+// edit survives a save like any other.
+TEST_F(LevelEditorModelTest, ARoutePointMovesAndTheRailFollows) {
+    fs::path file = copyOf("Level7");
+    LevelEditorModel m;
+    open(m, file);
+    ASSERT_TRUE(m.select("AllObjectFollowPath/SawPatrol"));
+    auto route = m.selectedRoute();
+    ASSERT_EQ(route.size(), 2u);
+    EXPECT_EQ(route[0].path, "Route/P0");
+    std::string error;
+    ASSERT_TRUE(m.moveRoutePoint(1, {1.5f, -3.0f}, &error)) << error;
+    ASSERT_TRUE(m.save(error)) << error;
+
+    LevelEditorModel reread;
+    open(reread, file);
+    ASSERT_TRUE(reread.select("AllObjectFollowPath/SawPatrol"));
+    route = reread.selectedRoute();
+    ASSERT_EQ(route.size(), 2u);
+    EXPECT_NEAR(route[1].world.x, 1.5f, 0.011f);
+    EXPECT_NEAR(route[1].world.y, -3.0f, 0.011f);
+    const GameObject* rail = reread.tree()->find("AllObjectFollowPath/SawPatrol/Rail");
+    ASSERT_TRUE(rail);
+    const auto& line = rail->getComponent<LineRenderer>()->positions();
+    ASSERT_EQ(line.size(), 2u);
+    const Affine toWorld = rail->getComponent<LineRenderer>()->useWorldSpace ? Affine{} : rail->worldMatrix();
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_LT(distance(toWorld.apply(line[i].xy()), route[i].world), 0.02f) << i;
+
+    ASSERT_TRUE(m.undo());
+    EXPECT_NEAR(m.selectedRoute()[1].world.x, 1.1f, 0.011f);
+    ASSERT_TRUE(m.select(""));
+    EXPECT_TRUE(m.selectedRoute().empty());
+    EXPECT_FALSE(m.moveRoutePoint(0, {0, 0}, &error));
 }
 
 TEST_F(LevelEditorModelTest, ALevelsRulesAreListedBeforeTheEnginesBuildingBlocks) {
