@@ -1,12 +1,12 @@
-// Whole frames of a real level: the busiest shipped one, the template Level58
-// (two ink mites over two fans: the most objects and characters), played with its solution stroke until the
-// stroke has become a body and everything moves, then timed frame by frame: logic, physics, animation and
-// rendering into a 540 x 960 software target. The empty scene's frame, timed the same way, is the yardstick.
+// Whole frames of a real level: the busiest shipped one, Level 39 (two ink
+// mites over two fans: the most objects and characters), played with its
+// solution stroke until the stroke has become a body and everything moves, then
+// timed frame by frame: logic, physics, animation and rendering into a 540 x 960
+// software target. The empty scene's frame, timed the same way, is the yardstick.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -24,7 +24,7 @@
 namespace ink {
 namespace {
 
-constexpr int kBusiestTemplate = 58;  // its catalogue position is looked up
+constexpr int kBusiestLevel = 39;
 constexpr int kWidth = 540, kHeight = 960;
 constexpr float kFrameTime = 1.0f / 60;
 // Frames timed per run: two seconds of play, well inside the countdown that follows the stroke.
@@ -55,16 +55,11 @@ struct LiveLevel {
         DataParam::LoadInfoLevel();
         if (!engine->loadSceneNow("GamePlay") || !Datacontroller::instance)
             return error = "no gameplay scene", false;
-        const auto& info = DataParam::createLevel.info;
-        auto entry = std::find_if(info.begin(), info.end(),
-                                  [](const auto& e) { return e.prefab == kBusiestTemplate; });
-        if (entry == info.end())
-            return error = "Level" + std::to_string(kBusiestTemplate) + " is not in the catalogue", false;
         SaveData& save = Datacontroller::instance->saveData;
-        save.currentLevel = static_cast<int>(entry - info.begin());
+        save.currentLevel = kBusiestLevel - 1;
         save.tut1 = save.tut2 = save.tut3 = save.rated = save.showHintHand = true;
         auto strokes = readStrokeFile(
-            INKGUARD_RESOURCES_DIR "/solutions/Level" + std::to_string(kBusiestTemplate) + ".json", &error);
+            INKGUARD_RESOURCES_DIR "/solutions/Level" + std::to_string(kBusiestLevel) + ".json", &error);
         if (!strokes) return false;
         for (int i = 0; i < 600 && !playing(); ++i) engine->frame(kFrameTime);
         if (!playing()) return error = "the level never became drawable", false;
@@ -117,7 +112,7 @@ void BM_BusiestLevelFullFrame(benchmark::State& state) {
     std::string error;
     if (!level.start(error)) return state.SkipWithError(error.c_str());
     timeFrames(state, *level.engine);
-    state.SetLabel("Level" + std::to_string(kBusiestTemplate) + " with its solution");
+    state.SetLabel("Level " + std::to_string(kBusiestLevel) + " with its solution");
 }
 BENCHMARK(BM_BusiestLevelFullFrame)->Unit(benchmark::kMillisecond)->Iterations(kTimedFrames);
 

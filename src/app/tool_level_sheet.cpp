@@ -140,7 +140,6 @@ Captured captureLevel(int level, const std::string& solutionsDir) {
 
     // Solutions are kept by template, which need not be the catalogue position.
     const std::string stem = "Level" + std::to_string(DataParam::createLevel.info[level - 1].prefab);
-    c.entry.file = stem;
     const std::string file = solutionsDir + "/" + stem + ".json";
     std::error_code ec;
     std::string error;
@@ -161,8 +160,8 @@ Captured captureLevel(int level, const std::string& solutionsDir) {
         c.entry.note = error;
     } else if (!o.openingOnly) {
         c.entry.solution = outcome.win ? LevelSheetEntry::Solution::Won : LevelSheetEntry::Solution::Lost;
-        char note[64];
-        std::snprintf(note, sizeof note, "%s: %s after %.2f s", stem.c_str(), outcome.win ? "won" : "lost",
+        char note[48];
+        std::snprintf(note, sizeof note, "%s after %.2f s", outcome.win ? "won" : "lost",
                       outcome.physicsTime);
         c.entry.note = note;
     }

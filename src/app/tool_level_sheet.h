@@ -11,7 +11,6 @@ namespace ink {
 struct LevelSheetEntry {
     enum class Solution { Won, Lost, Missing, Failed };
     int level = 0;            // as the player counts
-    std::string file;         // its template, "Level12"
     std::string description;  // the level's task, in English
     std::string rule;         // "survive", "destroy enemies", ...
     Solution solution = Solution::Missing;

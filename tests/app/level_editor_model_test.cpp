@@ -142,7 +142,7 @@ TEST_F(LevelEditorModelTest, FieldsAreSetFromTypedTextAndBadTextIsRefused) {
 
 // References read as paths below the selection ("./Route") and are typed back the same way.
 TEST_F(LevelEditorModelTest, ReferencesAreShownAndTypedAsPaths) {
-    fs::path file = copyOf("Level7");
+    fs::path file = copyOf("Level12");
     LevelEditorModel m;
     open(m, file);
     ASSERT_TRUE(m.select("AllObjectFollowPath/SawPatrol"));
@@ -172,7 +172,7 @@ TEST_F(LevelEditorModelTest, ReferencesAreShownAndTypedAsPaths) {
 // A patrolling saw's route points move on their own, its rail follows, and the
 // edit survives a save like any other.
 TEST_F(LevelEditorModelTest, ARoutePointMovesAndTheRailFollows) {
-    fs::path file = copyOf("Level7");
+    fs::path file = copyOf("Level12");
     LevelEditorModel m;
     open(m, file);
     ASSERT_TRUE(m.select("AllObjectFollowPath/SawPatrol"));

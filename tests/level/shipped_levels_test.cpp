@@ -130,6 +130,8 @@ TEST_F(LevelTemplateTest, CatalogueNamesOnlyShippedTemplates) {
     ASSERT_GE(catalogue->count(), 6);
     for (int i = 0; i < catalogue->count(); ++i)
         EXPECT_TRUE(engine.resources.exists(catalogue->templatePath(i))) << catalogue->templatePath(i);
+    // Level N is LevelN.json, so its solution is solutions/LevelN.json wherever it is played from.
+    for (const auto& entry : catalogue->info) EXPECT_EQ(entry.prefab, entry.level);
 }
 
 TEST_F(LevelTemplateTest, EveryShippedLevelLoadsIsCompleteAndUpToDate) {
