@@ -7,9 +7,9 @@
 #include "game/game_controller.h"
 #include "level/bullet_obj.h"
 #include "level/level_controller.h"
-#include "level/level_object_fixture.h"
 #include "level/object_controller.h"
 #include "level/object_out_other_object.h"
+#include "level/play_fixture.h"
 #include "level/portal_object.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
@@ -22,17 +22,11 @@ using STATE = GameController::STATE;
 
 // Portal "In" at the origin linked to "Out", whose exit point sits at (5, 5) facing
 // left; bodies leave it with gravity 0.5 and a push of 100.
-class PortalTest : public LevelObjectTest {
+class PortalTest : public PlayTest {
   protected:
     void SetUp() override {
-        LevelObjectTest::SetUp();
+        PlayTest::SetUp();
         if (HasFatalFailure()) return;
-        gameHolder = std::make_unique<GameObject>("Game");
-        game = gameHolder->addComponent<GameController>();
-        GameController::instance = game;
-        game->state = STATE::PLAY;
-        game->levelController = engine.scene().createObject("Level")->addComponent<LevelController>();
-
         portalIn = portal("PortalIn");
         PortalObject* out = portal("PortalOut");
         exit = engine.scene().createObject("Exit", out->gameObject());
@@ -43,7 +37,6 @@ class PortalTest : public LevelObjectTest {
         portalIn->massWhenActive = 0.5f;
         portalIn->gravityWhenActive = 100;
     }
-    void TearDown() override { GameController::instance = nullptr; }
 
     PortalObject* portal(const std::string& name) {
         GameObject* o = engine.scene().createObject(name);
@@ -74,8 +67,6 @@ class PortalTest : public LevelObjectTest {
         portalIn->onTriggerEnter(c);
     }
 
-    std::unique_ptr<GameObject> gameHolder;
-    GameController* game = nullptr;
     PortalObject* portalIn = nullptr;
     GameObject* exit = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "level/level_controller.h"
 #include "level/level_object_fixture.h"
 #include "level/object_controller.h"
+#include "level/play_fixture.h"
 #include "level/protector.h"
 #include "platform/animation/skeleton_animation.h"
 #include "platform/core/engine.h"
@@ -32,21 +33,13 @@ class StoppableHazard : public ObjectController {
 
 // A level in PLAY with one protector from the shipped template, a game controller
 // that never starts (so it loads no level of its own) and hazards made on demand.
-class ProtectorTest : public LevelObjectTest {
+class ProtectorTest : public PlayTest {
   protected:
     void SetUp() override {
-        LevelObjectTest::SetUp();
-        if (HasFatalFailure()) return;
         DataParam::countLoseLevel = 0;
         DataParam::playSoundEmojiForLose = false;
-
-        gameHolder = std::make_unique<GameObject>("Game");
-        game = gameHolder->addComponent<GameController>();
-        GameController::instance = game;
-        game->state = STATE::PLAY;
-
-        level = engine.scene().createObject("Level")->addComponent<LevelController>();
-        game->levelController = level;
+        PlayTest::SetUp();
+        if (HasFatalFailure()) return;
         hero = place("Objects/Protector", {0, 0});
         ASSERT_TRUE(hero);
         level->protectors.push_back(hero);
@@ -54,7 +47,6 @@ class ProtectorTest : public LevelObjectTest {
         box = hero->getComponent<BoxProtector>();
         ASSERT_TRUE(box);
     }
-    void TearDown() override { GameController::instance = nullptr; }
 
     Protector* place(const std::string& path, Vec2 at, Vec3 euler = {}) {
         const LoadResult& r = engine.resources.loadTemplate(path);
@@ -86,9 +78,6 @@ class ProtectorTest : public LevelObjectTest {
     std::string heroAnimation() { return hero->sa->currentAnimationName(); }
     int losses() const { return DataParam::countLoseLevel; }
 
-    std::unique_ptr<GameObject> gameHolder;
-    GameController* game = nullptr;
-    LevelController* level = nullptr;
     Protector* hero = nullptr;
     BoxProtector* box = nullptr;
 };

@@ -32,6 +32,16 @@ void push(SmoothMesh& m, Vec2 p, Color c, Vec2 fringe = {}) {
     m.fringe.push_back(fringe);
 }
 
+// The anti-aliased band along the edge a-b: it fades out to clear along the fringe directions.
+void pushFringe(SmoothMesh& m, Vec2 a, Color ca, Vec2 fringeA, Vec2 b, Color cb, Vec2 fringeB) {
+    push(m, a, ca);
+    push(m, b, cb);
+    push(m, b, cb.withAlpha(0), fringeB);
+    push(m, a, ca);
+    push(m, b, cb.withAlpha(0), fringeB);
+    push(m, a, ca.withAlpha(0), fringeA);
+}
+
 // Consecutive repeats and non-finite points removed; for a closed outline also the repeat of the first point.
 std::vector<Vec2> cleanOutline(std::span<const Vec2> in) {
     std::vector<Vec2> out;
@@ -267,7 +277,6 @@ struct Arc {
 };
 
 void emitArc(SmoothMesh& m, const Arc& a, Color c) {
-    Color clear = c.withAlpha(0);
     Vec2 prev = a.from;
     for (int s = 1; s <= a.steps; ++s) {
         Vec2 dir =
@@ -276,12 +285,7 @@ void emitArc(SmoothMesh& m, const Arc& a, Color c) {
         push(m, a.center, c);
         push(m, p0, c);
         push(m, p1, c);
-        push(m, p0, c);
-        push(m, p1, c);
-        push(m, p1, clear, dir);
-        push(m, p0, c);
-        push(m, p1, clear, dir);
-        push(m, p0, clear, prev);
+        pushFringe(m, p0, c, prev, p1, c, dir);
         prev = dir;
     }
 }
@@ -346,16 +350,10 @@ void emitBand(SmoothMesh& m, const Section& s, Color cs, const Section& e, Color
         tri(s.left, cs, e.right, ce, e.left, ce);
     }
     // Both long sides fade out.
-    Color clearS = cs.withAlpha(0), clearE = ce.withAlpha(0);
     for (int side = 0; side < 2; ++side) {
         Vec2 a = side ? s.right : s.left, b = side ? e.right : e.left;
         Vec2 fa = side ? s.rightFringe : s.leftFringe, fb = side ? e.rightFringe : e.leftFringe;
-        push(m, a, cs);
-        push(m, b, ce);
-        push(m, b, clearE, fb);
-        push(m, a, cs);
-        push(m, b, clearE, fb);
-        push(m, a, clearS, fa);
+        pushFringe(m, a, cs, fa, b, ce, fb);
     }
 }
 
@@ -448,15 +446,8 @@ void strokePolyline(SmoothMesh& m, std::span<const StrokePoint> input, const Str
     auto flatEnd = [&](const StrokePoint& p, Vec2 d, Vec2 outward) {
         Vec2 nrm = perpendicular(d) * (p.width * 0.5f);
         Vec2 l = p.position + nrm, r = p.position - nrm;
-        Color clear = p.color.withAlpha(0);
-        for (auto [u, v] : {std::pair{l, p.position}, std::pair{p.position, r}}) {
-            push(m, u, p.color);
-            push(m, v, p.color);
-            push(m, v, clear, outward);
-            push(m, u, p.color);
-            push(m, v, clear, outward);
-            push(m, u, clear, outward);
-        }
+        for (auto [u, v] : {std::pair{l, p.position}, std::pair{p.position, r}})
+            pushFringe(m, u, p.color, outward, v, p.color, outward);
     };
     flatEnd(first, d0, -d0);
     flatEnd(last, d1, d1);
