@@ -39,11 +39,6 @@ void BulletObj::Launch() {
     rid->setVelocity(typeMove == TYPEMOVE::PARABOl ? dir : gameObject()->up() * speedMove);
 }
 
-void BulletObj::FlyAgain(Vec2 velocity) {
-    landed_ = false;
-    if (rid) rid->setVelocity(velocity);
-}
-
 void BulletObj::OnStart() {
     ObjectController::OnStart();
     if (canActive) Launch();

@@ -31,8 +31,8 @@ class BulletObj : public ObjectController {
     void SetDir(float _attackrank);
     void lateUpdate() override;
     void onCollisionEnter(const Collision2D& c) override;
-    // Sends the shot off again at `velocity` (a portal's exit): a new flight, whose nose turns again.
-    void FlyAgain(Vec2 velocity);
+    // The shot is sent off again (a portal's exit): a new flight, whose nose turns again.
+    void NewFlight() { landed_ = false; }
 
   private:
     void Launch();

@@ -105,10 +105,8 @@ void PortalObject::carry(const Collision2D& c) {
         if (!body) return;
         if (shot->typeMove == BulletObj::TYPEMOVE::PARABOl) {
             // An arc keeps the velocity it was launched with, whatever way the exit faces.
-            if (body == shot->rid.get())
-                shot->FlyAgain(shot->dir);
-            else
-                body->setVelocity(shot->dir);
+            shot->NewFlight();
+            body->setVelocity(shot->dir);
         } else {
             projectile.setEulerAngles(exit.eulerAngles());
             if (body->gameObject() == &projectile) body->setRotation(exit.eulerAngles().z);

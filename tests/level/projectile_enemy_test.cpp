@@ -140,7 +140,8 @@ TEST_F(ProjectileTest, ALandedArcArrowSentOffAgainTurnsItsNoseAgain) {
     b->rid->setVelocity({0, 2});
     b->lateUpdate();
     EXPECT_NEAR(b->rid->rotation(), 0, 1e-3f) << "landed: no turn";
-    b->FlyAgain({0, 2});
+    b->NewFlight();
+    b->rid->setVelocity({0, 2});
     b->lateUpdate();
     EXPECT_NEAR(b->rid->rotation(), 90, 1e-3f);
 }
