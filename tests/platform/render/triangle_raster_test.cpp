@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -210,6 +213,286 @@ TEST(TriangleRasterTest, TexturedQuadSamplesBilinearlyAndIsTinted) {
     tinted.raster.triangles(dim, {}, &picture);
     expectNear(tinted.at(0, 0), 0xFF800000u, 1, "red at half alpha");
     expectNear(tinted.at(7, 0), kBlack, 0, "green tinted red is black");
+}
+
+// The definition the rasteriser implements, slowly and pixel by pixel: corners
+// snap to 1/256 pixel; a pixel is covered when its centre is inside all three
+// edges, or exactly on one that is a top or a left edge; its straight colour is
+// the corners' weighted by the centre's barycentric weights and rounded, then
+// premultiplied and blended over the target. The rasteriser steps its colours
+// in 16.16 fixed point, so a channel whose exact value lies within that
+// stepping's error of a rounding boundary may land on either side.
+class ReferenceTriangle {
+  public:
+    ReferenceTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) : v_{a, b, c} {
+        for (int i = 0; i < 3; ++i)
+            x_[i] = std::llround(v_[i].x * 256.0), y_[i] = std::llround(v_[i].y * 256.0);
+        area_ = (x_[1] - x_[0]) * (y_[2] - y_[0]) - (y_[1] - y_[0]) * (x_[2] - x_[0]);
+        if (area_ < 0) {
+            std::swap(v_[1], v_[2]), std::swap(x_[1], x_[2]), std::swap(y_[1], y_[2]);
+            area_ = -area_;
+        }
+        const double w = (std::max({x_[0], x_[1], x_[2]}) - std::min({x_[0], x_[1], x_[2]})) / 256.0;
+        const double h = (std::max({y_[0], y_[1], y_[2]}) - std::min({y_[0], y_[1], y_[2]})) / 256.0;
+        margin_ = (3 + w + h) / 65536;
+    }
+
+    struct Pixel {
+        bool covered = false;
+        std::uint32_t argb = 0;  // blended over the background
+        int tolerance = 0;       // per channel
+    };
+
+    Pixel at(int px, int py, std::uint32_t background) const {
+        Pixel p{false, background, 0};
+        if (area_ == 0) return p;
+        const long long sx = px * 256LL + 128, sy = py * 256LL + 128;
+        long long weight[3];
+        for (int i = 0; i < 3; ++i) {
+            const int a = (i + 1) % 3, b = (i + 2) % 3;
+            const long long dx = x_[b] - x_[a], dy = y_[b] - y_[a];
+            weight[i] = dx * (sy - y_[a]) - dy * (sx - x_[a]);
+            const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+            if (weight[i] < 0 || (weight[i] == 0 && !topLeft)) return p;
+        }
+        p.covered = true;
+        bool uncertain = false;
+        auto channel = [&](auto corner) {
+            long long n = 0;  // twice the weighted sum, half a level up: the whole part rounds
+            for (int i = 0; i < 3; ++i) n += weight[i] * (2 * corner(v_[i]) + 1);
+            const long long d = 2 * area_;
+            const double fraction = static_cast<double>(n % d) / static_cast<double>(d);
+            uncertain |= fraction < margin_ || fraction > 1 - margin_;
+            return static_cast<std::uint32_t>(n / d);
+        };
+        const std::uint32_t a = channel([](const RasterVertex& v) { return v.a; });
+        const std::uint32_t r = channel([](const RasterVertex& v) { return v.r; });
+        const std::uint32_t g = channel([](const RasterVertex& v) { return v.g; });
+        const std::uint32_t b = channel([](const RasterVertex& v) { return v.b; });
+        auto times = [](std::uint32_t c, std::uint32_t f) { return (c * f + 127) / 255; };
+        const std::uint32_t src[4] = {a, times(r, a), times(g, a), times(b, a)};
+        std::uint32_t out = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int shift = 24 - 8 * k;
+            out |= (src[k] + times((background >> shift) & 0xFF, 255 - a)) << shift;
+        }
+        p.argb = out;
+        p.tolerance = uncertain ? 2 : 0;
+        return p;
+    }
+
+  private:
+    RasterVertex v_[3];
+    long long x_[3], y_[3], area_;
+    double margin_;
+};
+
+// A background of every kind of premultiplied pixel, so that any blending slip shows.
+std::uint32_t backgroundAt(int x, int y) {
+    const std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+    return premultiplied((h % 3 == 0 ? 0xFF000000u : (h * 2654435761u) & 0xFF000000u) | (h & 0x00FFFFFFu));
+}
+
+// One triangle drawn alone over the background, every pixel of the canvas
+// checked against the definition; the reason for the first difference, if any.
+std::optional<std::string> differenceFromReference(const RasterVertex (&t)[3], std::optional<PixelBox> clip) {
+    constexpr int kSize = 48;
+    Canvas canvas(kSize, kSize, 0);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            canvas.pixels[static_cast<size_t>(y) * canvas.stride + x] = backgroundAt(x, y);
+    if (clip) canvas.raster.setClip(*clip);
+    canvas.raster.triangles(t);
+    const PixelBox box = clip.value_or(PixelBox{0, 0, kSize, kSize});
+    const ReferenceTriangle reference(t[0], t[1], t[2]);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const bool inClip = x >= box.x0 && x < box.x1 && y >= box.y0 && y < box.y1;
+            ReferenceTriangle::Pixel want = reference.at(x, y, backgroundAt(x, y));
+            if (!inClip) want = {false, backgroundAt(x, y), 0};
+            const std::uint32_t got = canvas.at(x, y);
+            for (int shift : {24, 16, 8, 0}) {
+                const int a = static_cast<int>((got >> shift) & 0xFF),
+                          e = static_cast<int>((want.argb >> shift) & 0xFF);
+                if (std::abs(a - e) > want.tolerance) {
+                    std::ostringstream why;
+                    why << std::hex << "pixel " << std::dec << x << ", " << y
+                        << (want.covered ? " (covered)" : " (not covered)") << std::hex << " is " << got
+                        << ", expected " << want.argb << " for the triangle";
+                    for (const RasterVertex& v : t)
+                        why << std::dec << " (" << v.x << ", " << v.y << std::hex << " #" << int{v.a}
+                            << int{v.r} << int{v.g} << int{v.b} << ")";
+                    return why.str();
+                }
+            }
+        }
+    if (!canvas.guardsIntact()) return "written past a row's end";
+    return std::nullopt;
+}
+
+struct ShapeCase {
+    const char* name;
+    RasterVertex corners[3];
+    std::optional<PixelBox> clip;
+};
+
+class MatchesTheDefinitionTest : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(MatchesTheDefinitionTest, PixelForPixel) {
+    const ShapeCase& c = GetParam();
+    EXPECT_EQ(differenceFromReference(c.corners, c.clip), std::nullopt) << c.name;
+}
+
+constexpr std::uint32_t kInk = 0xFF2A3B4Cu, kClearInk = 0x002A3B4Cu;
+
+INSTANTIATE_TEST_SUITE_P(
+    TriangleRaster, MatchesTheDefinitionTest,
+    ::testing::Values(
+        // Covers only the centre 3.5, 3.5: 4.5, 3.5 lies on its right edge.
+        ShapeCase{"one_pixel", {corner(3, 3, kInk), corner(5, 3, kInk), corner(3, 5, kClearInk)}, {}},
+        ShapeCase{"one_pixel_clipped_away",
+                  {corner(3, 3, kInk), corner(5, 3, kInk), corner(3, 5, kInk)},
+                  PixelBox{4, 0, 48, 48}},
+        ShapeCase{"one_row", {corner(2, 5, kInk), corner(14, 5, kInk), corner(2, 6, kClearInk)}, {}},
+        ShapeCase{"one_column", {corner(5, 2, kClearInk), corner(6, 2, kInk), corner(5, 14, kInk)}, {}},
+        ShapeCase{"no_centre_inside", {corner(3, 3, kInk), corner(4, 3, kInk), corner(3, 4, kInk)}, {}},
+        // The one-pixel anti-aliased band along an outline: one colour, alpha fading outwards.
+        ShapeCase{"fringe", {corner(1, 10, kInk), corner(40, 14, kInk), corner(1, 11, kClearInk)}, {}},
+        ShapeCase{"fringe_outer_half",
+                  {corner(40, 14, kInk), corner(40, 15, kClearInk), corner(1, 11, kClearInk)},
+                  {}},
+        ShapeCase{"fringe_clipped",
+                  {corner(1, 10, kInk), corner(40, 14, kInk), corner(1, 11, kClearInk)},
+                  PixelBox{7, 11, 30, 13}},
+        ShapeCase{"fringe_steep", {corner(20, 1, kInk), corner(21, 1, kClearInk), corner(24, 46, kInk)}, {}},
+        ShapeCase{"fringe_partly_clear",
+                  {corner(2, 2, 0x802A3B4Cu), corner(30, 9, 0x10FFFFFFu), corner(6, 20, 0xFF2A3B4Cu)},
+                  {}},
+        // Corners and edges through pixel centres: the top-left rule decides.
+        ShapeCase{"centres_on_edges",
+                  {corner(2.5f, 2.5f, 0x80FF8000u), corner(12.5f, 2.5f, 0x80FF8000u),
+                   corner(2.5f, 12.5f, 0x80FF8000u)},
+                  {}},
+        ShapeCase{"centres_on_flat_bottom",
+                  {corner(6.5f, 1.5f, kInk), corner(12.5f, 9.5f, kInk), corner(0.5f, 9.5f, kInk)},
+                  {}},
+        ShapeCase{"sliver_one_pixel_a_row",
+                  {corner(1, 1, kInk), corner(2, 1, kInk), corner(30, 45, kClearInk)},
+                  {}},
+        ShapeCase{"shaded",
+                  {corner(1, 1, 0xFFFF0000u), corner(40, 5, 0x8000FF00u), corner(9, 44, 0x200000FFu)},
+                  {}},
+        ShapeCase{"shaded_opaque",
+                  {corner(1, 1, 0xFFFF0000u), corner(40, 5, 0xFF00FF00u), corner(9, 44, 0xFF0000FFu)},
+                  {}},
+        ShapeCase{"flat_blended_off_the_target",
+                  {corner(-20, 30, 0x80FF8000u), corner(30, -9, 0x80FF8000u), corner(60, 60, 0x80FF8000u)},
+                  {}},
+        ShapeCase{
+            "subpixel_corners",
+            {corner(3.3f, 4.7f, kInk), corner(17.91f, 5.02f, 0x40FF00FFu), corner(8.125f, 19.6f, kClearInk)},
+            PixelBox{5, 5, 16, 40}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a random triangle of the kinds the game draws looks like: mostly small, on
+// whole pixels (as the backend hands them over), some thin and long, some with
+// corners between pixels or on their centres.
+struct RandomTriangles {
+    std::mt19937 random;
+    explicit RandomTriangles(unsigned seed) : random(seed) {}
+
+    int below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+    float coordinate(int base) {
+        switch (below(4)) {
+            case 0:
+                return static_cast<float>(base) + 0.5f;
+            case 1:
+                return static_cast<float>(base) + static_cast<float>(below(256)) / 256;
+            default:
+                return static_cast<float>(base);
+        }
+    }
+    std::uint32_t colour() { return static_cast<std::uint32_t>(random()); }
+
+    void next(RasterVertex (&t)[3]) {
+        const int reach = below(5) == 0 ? 46 : 1 + below(8);
+        const int x0 = below(48) - 2, y0 = below(48) - 2;
+        std::uint32_t c[3];
+        switch (below(5)) {
+            case 0:  // an opaque fill
+                c[0] = c[1] = c[2] = colour() | 0xFF000000u;
+                break;
+            case 1:  // a blended fill
+                c[0] = c[1] = c[2] = colour();
+                break;
+            case 2: {  // a fringe: one colour, alpha fading
+                const std::uint32_t rgb = colour() & 0x00FFFFFFu;
+                for (std::uint32_t& k : c) k = rgb | (below(2) ? 0xFF000000u : colour() & 0xFF000000u);
+                c[below(3)] = rgb;
+                break;
+            }
+            case 3:  // opaque shading
+                for (std::uint32_t& k : c) k = colour() | 0xFF000000u;
+                break;
+            default:
+                for (std::uint32_t& k : c) k = colour();
+        }
+        for (int i = 0; i < 3; ++i)
+            t[i] = corner(coordinate(x0 + below(2 * reach + 1) - reach),
+                          coordinate(y0 + below(2 * reach + 1) - reach), c[i]);
+    }
+};
+
+TEST(TriangleRasterTest, RandomSmallTrianglesMatchTheDefinition) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        RandomTriangles triangles(seed);
+        for (int i = 0; i < 1500; ++i) {
+            RasterVertex t[3];
+            triangles.next(t);
+            std::optional<PixelBox> clip;
+            if (triangles.below(4) == 0)
+                clip = PixelBox{triangles.below(24), triangles.below(24), 24 + triangles.below(24),
+                                24 + triangles.below(24)};
+            auto difference = differenceFromReference(t, clip);
+            ASSERT_EQ(difference, std::nullopt) << "seed " << seed << ", triangle " << i;
+        }
+    }
+}
+
+// Every frame and screenshot the game's art was checked on came from these exact
+// pixels: thousands of random triangles of every kind, some through a picture,
+// piled onto one canvas, must hash as they always have, to the last bit.
+TEST(TriangleRasterTest, RandomTrianglesKeepTheirExactPixels) {
+    std::uint32_t texels[9];
+    for (int i = 0; i < 9; ++i)
+        texels[i] = premultiplied(0x9F000000u * static_cast<std::uint32_t>(i % 2) + 0x60000000u +
+                                  0x1F3B57u * static_cast<std::uint32_t>(i));
+    const RasterPicture picture{texels, 3, 3};
+    Canvas canvas(48, 48, 0);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            canvas.pixels[static_cast<size_t>(y) * canvas.stride + x] = backgroundAt(x, y);
+    RandomTriangles triangles(11);
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int i = 0; i < 4000; ++i) {
+        RasterVertex t[3];
+        triangles.next(t);
+        for (RasterVertex& v : t)
+            v.u = static_cast<float>(triangles.below(300)) / 200,
+            v.v = static_cast<float>(triangles.below(300)) / 200;
+        if (triangles.below(6) == 0)
+            canvas.raster.setClip({triangles.below(24), triangles.below(24), 24 + triangles.below(24),
+                                   24 + triangles.below(24)});
+        else
+            canvas.raster.resetClip();
+        canvas.raster.triangles(t, {}, triangles.below(5) == 0 ? &picture : nullptr);
+        // After every triangle, so that none is hidden by a later one.
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) hash = (hash ^ canvas.at(x, y)) * 1099511628211ull;
+    }
+    EXPECT_EQ(hash, 13087052925924544191ull);
+    EXPECT_TRUE(canvas.guardsIntact());
 }
 
 TEST(TriangleRasterTest, BlitCopiesPixelForPixelWithItsAlphaInsideTheClip) {
