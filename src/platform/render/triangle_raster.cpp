@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace ink {
 
@@ -18,8 +19,10 @@ constexpr std::int64_t kSampleOffset = kSubpixels / 2;
 constexpr float kFarthest = 1 << 15;
 
 constexpr std::uint32_t kLowBytes = 0x00FF00FF;
-// Bounding boxes narrower than this (pixels) are walked sample by sample.
-constexpr std::int64_t kWalkedWidth = 12;
+// In a bounding box narrower and lower than this (subpixels) every weighted sum of
+// corner values is exact in double precision, so a channel alike at all corners
+// comes out as itself at every sample.
+constexpr std::int64_t kExactlyWeighed = std::int64_t{1} << 20;
 
 // x / 255, rounded, for x up to 255 * 255.
 inline std::uint32_t div255(std::uint32_t x) {
@@ -51,11 +54,12 @@ inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
     return rb | ag;
 }
 
-inline std::int64_t floorDiv(std::int64_t n, std::int64_t d) {  // d > 0
-    return n >= 0 ? n / d : -((-n + d - 1) / d);
+// The first pixel whose centre is at or after `s` (subpixels), and the last at or before it.
+inline std::int64_t firstCentreFrom(std::int64_t s) {
+    return -((kSampleOffset - s) >> kSubpixelBits);
 }
-inline std::int64_t ceilDiv(std::int64_t n, std::int64_t d) {  // d > 0
-    return -floorDiv(-n, d);
+inline std::int64_t lastCentreTo(std::int64_t s) {
+    return (s - kSampleOffset) >> kSubpixelBits;
 }
 
 // Rounded to the nearest whole number; the library's lround is a call, and far slower.
@@ -69,7 +73,6 @@ inline std::int64_t nearest(double v) {
 // triangle for which it is a top or a left edge.
 struct Edge {
     std::int64_t value, stepX, stepY, bias;
-    double inverseStepX = 0;  // for a first guess at where the edge crosses a row, made exact after
 };
 
 inline Edge edgeFunction(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
@@ -79,6 +82,55 @@ inline Edge edgeFunction(std::int64_t ax, std::int64_t ay, std::int64_t bx, std:
     const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
     return {dx * (cy - ay) - dy * (cx - ax), -dy * kSubpixels, dx * kSubpixels, topLeft ? 0 : -1};
 }
+
+// n / d rounded down, and what is left over (0 <= left < d), for d > 0.
+struct Quotient {
+    std::int64_t whole, left;
+};
+inline Quotient floorDivide(std::int64_t n, std::int64_t d) {
+    Quotient q{n / d, n % d};
+    if (q.left < 0) --q.whole, q.left += d;
+    return q;
+}
+
+// Where a row's run of inside samples begins against one edge that is not flat,
+// counted from the box's left for an edge whose value grows to the right and from
+// its right for one whose value falls; followed from row to row exactly, with a
+// whole number of columns and a remainder, as a line is drawn.
+class RunBound {
+  public:
+    // Never bounds a run.
+    RunBound() = default;
+    // From `firstRow` rows below the box's top; `rows`: whether it is followed past that row.
+    RunBound(const Edge& e, std::int64_t last, std::int64_t firstRow, bool rows)
+        : step_(e.stepX < 0 ? -e.stepX : e.stepX) {
+        // The edge's value at the bound's first column is step_ times columns
+        // past its crossing, plus what is left.
+        const Quotient start =
+            floorDivide(e.value + e.bias + e.stepY * firstRow + (e.stepX < 0 ? e.stepX * last : 0), step_);
+        column_ = -start.whole, inside_ = start.left;
+        if (rows) {
+            const Quotient down = floorDivide(e.stepY, step_);
+            rowColumns_ = down.whole, rowLeft_ = down.left;
+        }
+    }
+
+    // The current row's first column inside the edge, counted from the bound's
+    // side, possibly outside the box; then on to the next row.
+    std::int64_t next() {
+        const std::int64_t found = column_;
+        inside_ += rowLeft_, column_ -= rowColumns_;
+        const bool carry = inside_ >= step_;  // a select, not a branch: it flips unpredictably
+        inside_ -= carry ? step_ : 0, column_ -= carry;
+        return found;
+    }
+
+  private:
+    std::int64_t step_ = 1;    // the edge's change over one column towards the box's other side
+    std::int64_t column_ = 0;  // the first column inside
+    std::int64_t inside_ = 0;  // the edge's value there, bias included: 0 <= inside_ < step_
+    std::int64_t rowColumns_ = 0, rowLeft_ = 0;  // the edge's change over one row, in columns and left over
+};
 
 // A value that changes linearly over the triangle, in 16.16 fixed point: its
 // value at the bounding box's first sample and its steps one pixel right and one
@@ -129,6 +181,131 @@ inline std::uint32_t premultiply(std::uint32_t argb) {
     const std::uint32_t a = argb >> 24;
     if (a == 255) return argb;
     return (argb & 0xFF000000u) | (scaled(argb, a) & 0x00FFFFFFu);
+}
+
+// What colours a triangle's pixels, one kind per shading: `run` colours `count`
+// pixels from column `lo` of the box's current row, `nextRow` steps down a row.
+struct OpaqueFill {
+    std::uint32_t pixel;
+    void run(std::uint32_t* first, std::int64_t, std::int64_t count) const {
+        std::fill_n(first, count, pixel);
+    }
+    void nextRow() {}
+};
+
+struct BlendedFill {
+    std::uint32_t pixel;  // premultiplied, never opaque
+    void run(std::uint32_t* first, std::int64_t, std::int64_t count) const {
+        const std::uint32_t keep = 255 - (pixel >> 24);
+        for (std::int64_t i = 0; i < count; ++i) first[i] = pixel + scaled(first[i], keep);
+    }
+    void nextRow() {}
+};
+
+// One colour whose alpha varies: the anti-aliased fringe along every outline.
+struct Fading {
+    std::uint32_t opaque;  // the colour at full alpha
+    Gradient alpha;
+    void run(std::uint32_t* first, std::int64_t lo, std::int64_t count) const {
+        // Premultiplying a straight colour is scaling its opaque form by its alpha.
+        std::int64_t a = alpha.at(lo);
+        for (std::int64_t i = 0; i < count; ++i, a += alpha.stepX)
+            if (const std::uint32_t pa = channel(a)) first[i] = over(first[i], scaled(opaque, pa));
+    }
+    void nextRow() { alpha.nextRow(); }
+};
+
+// Colours vary, opaque throughout: written, not blended.
+struct OpaqueShading {
+    Gradient red, green, blue;
+    void run(std::uint32_t* first, std::int64_t lo, std::int64_t count) const {
+        std::int64_t r = red.at(lo), g = green.at(lo), b = blue.at(lo);
+        for (std::int64_t i = 0; i < count; ++i) {
+            first[i] = 0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+            r += red.stepX, g += green.stepX, b += blue.stepX;
+        }
+    }
+    void nextRow() { red.nextRow(), green.nextRow(), blue.nextRow(); }
+};
+
+struct Shading {
+    Gradient red, green, blue, alpha;
+    void run(std::uint32_t* first, std::int64_t lo, std::int64_t count) const {
+        std::int64_t r = red.at(lo), g = green.at(lo), b = blue.at(lo), a = alpha.at(lo);
+        for (std::int64_t i = 0; i < count; ++i) {
+            if (const std::uint32_t pa = channel(a))
+                first[i] = over(
+                    first[i], premultiply((pa << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b)));
+            r += red.stepX, g += green.stepX, b += blue.stepX, a += alpha.stepX;
+        }
+    }
+    void nextRow() { red.nextRow(), green.nextRow(), blue.nextRow(), alpha.nextRow(); }
+};
+
+// A picture's texels tinted by the corners' colour: `tint` when all corners
+// have the same, else the colour's gradients.
+struct Texturing {
+    const RasterPicture& picture;
+    const RasterVertex* tint;
+    Gradient u, v;
+    Shading colour;
+    void run(std::uint32_t* first, std::int64_t lo, std::int64_t count) const {
+        std::int64_t r = colour.red.at(lo), g = colour.green.at(lo), b = colour.blue.at(lo),
+                     a = colour.alpha.at(lo);
+        std::int64_t tu = u.at(lo), tv = v.at(lo);
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::uint32_t texel = sample(picture, tu, tv);
+            const std::uint32_t src = tint ? tinted(texel, tint->r, tint->g, tint->b, tint->a)
+                                           : tinted(texel, channel(r), channel(g), channel(b), channel(a));
+            if (src != 0) first[i] = over(first[i], src);
+            tu += u.stepX, tv += v.stepX;
+            r += colour.red.stepX, g += colour.green.stepX, b += colour.blue.stepX, a += colour.alpha.stepX;
+        }
+    }
+    void nextRow() { u.nextRow(), v.nextRow(), colour.nextRow(); }
+};
+
+// A triangle's rows in two halves, above and below its middle corner: in each,
+// a row's run lies between a bound from the left and one from the right. The long
+// edge, from the top corner to the bottom one, bounds both halves, the two short
+// edges one each; the row through the middle corner goes to the half that treats
+// the corner's own sample as all three edges do.
+struct Halves {
+    const Edge &longEdge, &upperEdge, &lowerEdge;
+    int upperRows, lowerRows;
+    std::int64_t last;
+};
+
+template <class Span>
+void drawRows(RunBound& fromLeft, RunBound& fromRight, Span& span, std::uint32_t*& row, std::ptrdiff_t stride,
+              int rows, std::int64_t last) {
+    RunBound left = fromLeft, right = fromRight;  // kept in registers
+    for (; rows > 0; --rows, row += stride) {
+        const std::int64_t lo = std::max<std::int64_t>(0, left.next());
+        const std::int64_t hi = last - std::max<std::int64_t>(0, right.next());
+        // The next row's run starts near this one's, and blending waits on its pixels.
+        __builtin_prefetch(row + stride + lo, 1);
+        if (lo <= hi) span.run(row + lo, lo, hi - lo + 1);
+        span.nextRow();
+    }
+    fromLeft = left, fromRight = right;
+}
+
+template <class Span>
+void drawRuns(const Halves& h, Span span, std::uint32_t* row, std::ptrdiff_t stride) {
+    const bool followed = h.upperRows + h.lowerRows > 1;
+    RunBound longBound(h.longEdge, h.last, 0, followed);
+    auto half = [&](const Edge& shortEdge, int firstRow, int rows) {
+        // A flat short edge has no rows of its own.
+        if (rows <= 0) return;
+        RunBound shortBound(shortEdge, h.last, firstRow, followed);
+        if (h.longEdge.stepX > 0)
+            drawRows(longBound, shortBound, span, row, stride, rows, h.last);
+        else
+            drawRows(shortBound, longBound, span, row, stride, rows, h.last);
+    };
+    half(h.upperEdge, 0, h.upperRows);
+    half(h.lowerEdge, h.upperRows, h.lowerRows);
 }
 
 }  // namespace
@@ -219,136 +396,67 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
     // The pixels whose samples the triangle's box holds, inside the clip.
     const std::int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     const std::int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
-    const int px0 =
-        static_cast<int>(std::max<std::int64_t>(clip_.x0, ceilDiv(minX - kSampleOffset, kSubpixels)));
-    const int px1 =
-        static_cast<int>(std::min<std::int64_t>(clip_.x1 - 1, floorDiv(maxX - kSampleOffset, kSubpixels)));
-    const int py0 =
-        static_cast<int>(std::max<std::int64_t>(clip_.y0, ceilDiv(minY - kSampleOffset, kSubpixels)));
-    const int py1 =
-        static_cast<int>(std::min<std::int64_t>(clip_.y1 - 1, floorDiv(maxY - kSampleOffset, kSubpixels)));
+    const int px0 = static_cast<int>(std::max<std::int64_t>(clip_.x0, firstCentreFrom(minX)));
+    const int px1 = static_cast<int>(std::min<std::int64_t>(clip_.x1 - 1, lastCentreTo(maxX)));
+    const int py0 = static_cast<int>(std::max<std::int64_t>(clip_.y0, firstCentreFrom(minY)));
+    // A flat bottom edge is neither a top nor a left one: centres on it are outside.
+    const bool flatBottom = (y[0] == maxY) + (y[1] == maxY) + (y[2] == maxY) == 2;
+    const int py1 = static_cast<int>(std::min<std::int64_t>(clip_.y1 - 1, lastCentreTo(maxY - flatBottom)));
     if (px0 > px1 || py0 > py1) return;
 
     const std::int64_t cx = px0 * kSubpixels + kSampleOffset, cy = py0 * kSubpixels + kSampleOffset;
     // Edge i faces corner i, so its value over the area is that corner's weight.
-    Edge e[3] = {edgeFunction(x[1], y[1], x[2], y[2], cx, cy), edgeFunction(x[2], y[2], x[0], y[0], cx, cy),
-                 edgeFunction(x[0], y[0], x[1], y[1], cx, cy)};
-    const std::int64_t lastColumn = px1 - px0;
-    const bool walked = lastColumn < kWalkedWidth;
-    if (!walked)
-        for (Edge& edge : e)
-            if (edge.stepX != 0) edge.inverseStepX = 1.0 / static_cast<double>(edge.stepX);
+    const Edge e[3] = {edgeFunction(x[1], y[1], x[2], y[2], cx, cy),
+                       edgeFunction(x[2], y[2], x[0], y[0], cx, cy),
+                       edgeFunction(x[0], y[0], x[1], y[1], cx, cy)};
+
+    // Corners from top to bottom: edge i faces corner i.
+    int top = 0, middle = 1, bottom = 2;
+    if (y[top] > y[middle]) std::swap(top, middle);
+    if (y[middle] > y[bottom]) std::swap(middle, bottom);
+    if (y[top] > y[middle]) std::swap(top, middle);
+    const int rows = py1 - py0 + 1;
+    // Off the top-left rule, the upper short edge leaves the middle corner's sample out, as all three do.
+    const std::int64_t split = firstCentreFrom(y[middle] + (e[bottom].bias != 0));
+    const int upperRows = static_cast<int>(std::clamp<std::int64_t>(split - py0, 0, rows));
+    const Halves halves{e[middle], e[bottom], e[top], upperRows, rows - upperRows, px1 - px0};
+    std::uint32_t* row = target_.pixels + static_cast<std::ptrdiff_t>(py0) * target_.stride + px0;
+    auto draw = [&](auto span) { drawRuns(halves, span, row, target_.stride); };
 
     const RasterVertex &c0 = *v[0], &c1 = *v[1], &c2 = *v[2];
-    const bool flat = c0.r == c1.r && c0.r == c2.r && c0.g == c1.g && c0.g == c2.g && c0.b == c1.b &&
-                      c0.b == c2.b && c0.a == c1.a && c0.a == c2.a;
-    Gradient red, green, blue, alpha, u, w;
-    const double inverseArea = flat && !picture ? 0 : 1.0 / static_cast<double>(area);
-    if (!flat) {
-        // Half a level up, so that taking the whole part rounds.
-        red.setUp(c0.r + 0.5, c1.r + 0.5, c2.r + 0.5, e, inverseArea);
-        green.setUp(c0.g + 0.5, c1.g + 0.5, c2.g + 0.5, e, inverseArea);
-        blue.setUp(c0.b + 0.5, c1.b + 0.5, c2.b + 0.5, e, inverseArea);
-        alpha.setUp(c0.a + 0.5, c1.a + 0.5, c2.a + 0.5, e, inverseArea);
+    const std::uint32_t k0 = packArgb(c0.r, c0.g, c0.b, c0.a), k1 = packArgb(c1.r, c1.g, c1.b, c1.a),
+                        k2 = packArgb(c2.r, c2.g, c2.b, c2.a);
+    const bool flat = k0 == k1 && k0 == k2;
+    if (flat && !picture) {
+        const std::uint32_t pixel = premultiply(k0);
+        return c0.a == 255 ? draw(OpaqueFill{pixel}) : draw(BlendedFill{pixel});
     }
+    const double inverseArea = 1.0 / static_cast<double>(area);
+    auto weighed = [&](std::uint8_t RasterVertex::*channel) {
+        Gradient g;
+        // Half a level up, so that taking the whole part rounds.
+        g.setUp(c0.*channel + 0.5, c1.*channel + 0.5, c2.*channel + 0.5, e, inverseArea);
+        return g;
+    };
     if (picture) {
         // Texel centres sit at whole numbers.
         const double pw = picture->width, ph = picture->height;
-        u.setUp(c0.u * pw - 0.5, c1.u * pw - 0.5, c2.u * pw - 0.5, e, inverseArea);
-        w.setUp(c0.v * ph - 0.5, c1.v * ph - 0.5, c2.v * ph - 0.5, e, inverseArea);
+        Texturing t{*picture, flat ? &c0 : nullptr, {}, {}, {}};
+        t.u.setUp(c0.u * pw - 0.5, c1.u * pw - 0.5, c2.u * pw - 0.5, e, inverseArea);
+        t.v.setUp(c0.v * ph - 0.5, c1.v * ph - 0.5, c2.v * ph - 0.5, e, inverseArea);
+        if (!flat)
+            t.colour = {weighed(&RasterVertex::r), weighed(&RasterVertex::g), weighed(&RasterVertex::b),
+                        weighed(&RasterVertex::a)};
+        return draw(t);
     }
-    const std::uint32_t flatPixel = premultiplied(packArgb(c0.r, c0.g, c0.b, c0.a));
-    const bool opaqueFill = flat && !picture && c0.a == 255;
-    // Shaded but opaque throughout (gradients): written, not blended.
-    const bool opaqueShading = !flat && !picture && (c0.a & c1.a & c2.a) == 255;
-
-    for (int py = py0; py <= py1; ++py) {
-        // The run of samples inside all three edges: a narrow box is walked, a wide
-        // one solved for the run's ends.
-        std::int64_t lo = 0, hi = lastColumn;
-        if (walked) {
-            std::int64_t w0 = e[0].value + e[0].bias, w1 = e[1].value + e[1].bias,
-                         w2 = e[2].value + e[2].bias;
-            lo = lastColumn + 1, hi = -1;
-            for (std::int64_t k = 0; k <= lastColumn; ++k) {
-                if ((w0 | w1 | w2) >= 0) {
-                    lo = std::min(lo, k);
-                    hi = k;
-                } else if (hi >= 0) {
-                    break;  // a triangle's run has no holes
-                }
-                w0 += e[0].stepX, w1 += e[1].stepX, w2 += e[2].stepX;
-            }
-        } else
-            for (const Edge& edge : e) {
-                // Inside from column k on (or up to it): guessed in floating point, then
-                // stepped to the exact column, so neighbours agree to the pixel.
-                const std::int64_t value = edge.value + edge.bias;
-                auto inside = [&](std::int64_t k) { return value + edge.stepX * k >= 0; };
-                if (edge.stepX > 0) {
-                    if (value >= 0) continue;
-                    std::int64_t k =
-                        static_cast<std::int64_t>(static_cast<double>(-value) * edge.inverseStepX);
-                    while (!inside(k)) ++k;
-                    while (k > 0 && inside(k - 1)) --k;
-                    lo = std::max(lo, k);
-                } else if (edge.stepX < 0) {
-                    if (value < 0) {
-                        hi = -1;
-                        break;
-                    }
-                    if (inside(hi)) continue;
-                    std::int64_t k =
-                        static_cast<std::int64_t>(static_cast<double>(value) * -edge.inverseStepX);
-                    while (inside(k + 1)) ++k;
-                    while (!inside(k)) --k;
-                    hi = std::min(hi, k);
-                } else if (value < 0) {
-                    hi = -1;
-                    break;
-                }
-            }
-        for (Edge& edge : e) edge.value += edge.stepY;
-        if (lo <= hi) {
-            std::uint32_t* first =
-                target_.pixels + static_cast<std::ptrdiff_t>(py) * target_.stride + px0 + lo;
-            const std::int64_t count = hi - lo + 1;
-            if (opaqueFill) {
-                std::fill_n(first, count, flatPixel);
-            } else if (flat && !picture) {
-                for (std::int64_t i = 0; i < count; ++i) first[i] = over(first[i], flatPixel);
-            } else if (opaqueShading) {
-                std::int64_t r = red.at(lo), g = green.at(lo), b = blue.at(lo);
-                for (std::int64_t i = 0; i < count; ++i) {
-                    first[i] = 0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
-                    r += red.stepX, g += green.stepX, b += blue.stepX;
-                }
-            } else if (!picture) {
-                std::int64_t r = red.at(lo), g = green.at(lo), b = blue.at(lo), a = alpha.at(lo);
-                for (std::int64_t i = 0; i < count; ++i) {
-                    const std::uint32_t pa = channel(a);
-                    if (pa != 0)
-                        first[i] = over(first[i], premultiply((pa << 24) | (channel(r) << 16) |
-                                                              (channel(g) << 8) | channel(b)));
-                    r += red.stepX, g += green.stepX, b += blue.stepX, a += alpha.stepX;
-                }
-            } else {
-                std::int64_t r = red.at(lo), g = green.at(lo), b = blue.at(lo), a = alpha.at(lo);
-                std::int64_t tu = u.at(lo), tv = w.at(lo);
-                for (std::int64_t i = 0; i < count; ++i) {
-                    const std::uint32_t texel = sample(*picture, tu, tv);
-                    const std::uint32_t src =
-                        flat ? tinted(texel, c0.r, c0.g, c0.b, c0.a)
-                             : tinted(texel, channel(r), channel(g), channel(b), channel(a));
-                    if (src != 0) first[i] = over(first[i], src);
-                    tu += u.stepX, tv += w.stepX;
-                    r += red.stepX, g += green.stepX, b += blue.stepX, a += alpha.stepX;
-                }
-            }
-        }
-        if (!flat) red.nextRow(), green.nextRow(), blue.nextRow(), alpha.nextRow();
-        if (picture) u.nextRow(), w.nextRow();
-    }
+    const bool exact = maxX - minX < kExactlyWeighed && maxY - minY < kExactlyWeighed;
+    if (exact && (((k0 ^ k1) | (k0 ^ k2)) & 0x00FFFFFFu) == 0)
+        return draw(Fading{0xFF000000u | k0, weighed(&RasterVertex::a)});
+    if ((c0.a & c1.a & c2.a) == 255)
+        return draw(
+            OpaqueShading{weighed(&RasterVertex::r), weighed(&RasterVertex::g), weighed(&RasterVertex::b)});
+    draw(Shading{weighed(&RasterVertex::r), weighed(&RasterVertex::g), weighed(&RasterVertex::b),
+                 weighed(&RasterVertex::a)});
 }
 
 void TriangleRaster::blit(const RasterPicture& picture, int x, int y, std::uint8_t alpha) {
