@@ -44,11 +44,16 @@ std::vector<RasterBatch> rasterBatches(const DrawList& list) {
     bool inStatic = false;
     for (const DrawItem& item : list.items()) {
         switch (item.kind) {
-            case DrawItem::Kind::StaticBegin: inStatic = true; break;
-            case DrawItem::Kind::StaticEnd: inStatic = false; break;
+            case DrawItem::Kind::StaticBegin:
+                inStatic = true;
+                break;
+            case DrawItem::Kind::StaticEnd:
+                inStatic = false;
+                break;
             case DrawItem::Kind::PushClip: {
                 const PixelBox& outer = clips.back();
-                const int x = static_cast<int>(std::floor(item.box.x)), y = static_cast<int>(std::floor(item.box.y));
+                const int x = static_cast<int>(std::floor(item.box.x)),
+                          y = static_cast<int>(std::floor(item.box.y));
                 PixelBox box{std::max(x, outer.x0), std::max(y, outer.y0),
                              std::min(x + static_cast<int>(std::ceil(item.box.w)), outer.x1),
                              std::min(y + static_cast<int>(std::ceil(item.box.h)), outer.y1)};
@@ -69,7 +74,8 @@ std::vector<RasterBatch> rasterBatches(const DrawList& list) {
                 batches.push_back(std::move(b));
                 break;
             }
-            case DrawItem::Kind::Text: break;
+            case DrawItem::Kind::Text:
+                break;
         }
     }
     return batches;
@@ -94,7 +100,8 @@ const std::vector<RasterBatch>* levelFrame(std::string& error) {
                 batches = rasterBatches(list);
             };
             PlayOutcome outcome;
-            if (playLevel(options, outcome, failure) == 0 && batches.empty()) failure = "no frame at the result";
+            if (playLevel(options, outcome, failure) == 0 && batches.empty())
+                failure = "no frame at the result";
         }
     }
     error = failure;
@@ -116,8 +123,9 @@ void timeBatches(benchmark::State& state, const std::vector<RasterBatch>& batche
         benchmark::ClobberMemory();
     }
     state.counters["triangles"] = static_cast<double>(triangles);
-    state.counters["per_triangle"] = benchmark::Counter(
-        static_cast<double>(triangles), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_triangle"] =
+        benchmark::Counter(static_cast<double>(triangles),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_RasteriseLevelFrame(benchmark::State& state) {
@@ -164,7 +172,8 @@ std::vector<RasterBatch> syntheticSet(Synthetic kind) {
                                    o1 = at(a1, r + 1, clear);
                 b.vertices.insert(b.vertices.end(), {i0, o0, o1, i0, o1, i1});
             } else {
-                b.vertices.insert(b.vertices.end(), {corner(cx, cy, colour), at(a0, r, colour), at(a1, r, colour)});
+                b.vertices.insert(b.vertices.end(),
+                                  {corner(cx, cy, colour), at(a0, r, colour), at(a1, r, colour)});
             }
         }
         batches.push_back(std::move(b));

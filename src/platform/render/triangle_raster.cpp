@@ -64,7 +64,7 @@ inline std::int64_t lastCentreTo(std::int64_t s) {
 
 // Rounded to the nearest whole number; the library's lround is a call, and far slower.
 inline std::int64_t nearest(double v) {
-    return static_cast<std::int64_t>(v >= 0 ? v + 0.5 : v - 0.5);
+    return static_cast<std::int64_t>(v + std::copysign(0.5, v));
 }
 
 // One edge's function over the pixel centres of the bounding box: its value at the
@@ -268,8 +268,8 @@ struct Texturing {
 // A triangle's rows in two halves, above and below its middle corner: in each,
 // a row's run lies between a bound from the left and one from the right. The long
 // edge, from the top corner to the bottom one, bounds both halves, the two short
-// edges one each; the row through the middle corner goes to the half that treats
-// the corner's own sample as all three edges do.
+// edges one each. Samples of a half are inside the other short edge anyway, except
+// for the middle corner's own, where both short edges meet and agree.
 struct Halves {
     const Edge &longEdge, &upperEdge, &lowerEdge;
     int upperRows, lowerRows;
@@ -277,35 +277,35 @@ struct Halves {
 };
 
 template <class Span>
-void drawRows(RunBound& fromLeft, RunBound& fromRight, Span& span, std::uint32_t*& row, std::ptrdiff_t stride,
-              int rows, std::int64_t last) {
-    RunBound left = fromLeft, right = fromRight;  // kept in registers
-    for (; rows > 0; --rows, row += stride) {
-        const std::int64_t lo = std::max<std::int64_t>(0, left.next());
-        const std::int64_t hi = last - std::max<std::int64_t>(0, right.next());
-        // The next row's run starts near this one's, and blending waits on its pixels.
-        __builtin_prefetch(row + stride + lo, 1);
-        if (lo <= hi) span.run(row + lo, lo, hi - lo + 1);
-        span.nextRow();
-    }
-    fromLeft = left, fromRight = right;
-}
-
-template <class Span>
 void drawRuns(const Halves& h, Span span, std::uint32_t* row, std::ptrdiff_t stride) {
     const bool followed = h.upperRows + h.lowerRows > 1;
-    RunBound longBound(h.longEdge, h.last, 0, followed);
-    auto half = [&](const Edge& shortEdge, int firstRow, int rows) {
-        // A flat short edge has no rows of its own.
-        if (rows <= 0) return;
-        RunBound shortBound(shortEdge, h.last, firstRow, followed);
-        if (h.longEdge.stepX > 0)
-            drawRows(longBound, shortBound, span, row, stride, rows, h.last);
-        else
-            drawRows(shortBound, longBound, span, row, stride, rows, h.last);
+    const bool longFromLeft = h.longEdge.stepX > 0;
+    RunBound left, right;
+    auto drawRows = [&](int rows) {
+        for (; rows > 0; --rows, row += stride) {
+            const std::int64_t lo = std::max<std::int64_t>(0, left.next());
+            const std::int64_t hi = h.last - std::max<std::int64_t>(0, right.next());
+            // The next row's run starts near this one's, and blending waits on its pixels.
+            __builtin_prefetch(row + stride + lo, 1);
+            if (lo <= hi) span.run(row + lo, lo, hi - lo + 1);
+            span.nextRow();
+        }
     };
-    half(h.upperEdge, 0, h.upperRows);
-    half(h.lowerEdge, h.upperRows, h.lowerRows);
+    // A flat short edge has no rows of its own.
+    const RunBound longBound(h.longEdge, h.last, 0, followed);
+    const RunBound upper = h.upperRows > 0 ? RunBound(h.upperEdge, h.last, 0, followed) : RunBound();
+    if (longFromLeft)
+        left = longBound, right = upper;
+    else
+        left = upper, right = longBound;
+    drawRows(h.upperRows);
+    if (h.lowerRows <= 0) return;
+    const RunBound lower(h.lowerEdge, h.last, h.upperRows, followed);
+    if (longFromLeft)
+        right = lower;
+    else
+        left = lower;
+    drawRows(h.lowerRows);
 }
 
 }  // namespace
@@ -378,8 +378,9 @@ void TriangleRaster::triangles(std::span<const RasterVertex> vertices, std::span
 void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, const RasterVertex& vc,
                               const RasterPicture* picture) {
     if (!picture && (va.a | vb.a | vc.a) == 0) return;
-    for (float f : {va.x, va.y, vb.x, vb.y, vc.x, vc.y})
-        if (!(std::fabs(f) < kFarthest)) return;  // also NaN
+    bool near = true;  // and no NaN
+    for (float f : {va.x, va.y, vb.x, vb.y, vc.x, vc.y}) near &= std::fabs(f) < kFarthest;
+    if (!near) return;
     const RasterVertex* v[3] = {&va, &vb, &vc};
     std::int64_t x[3], y[3];
     for (int i = 0; i < 3; ++i) {
@@ -416,8 +417,9 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
     if (y[middle] > y[bottom]) std::swap(middle, bottom);
     if (y[top] > y[middle]) std::swap(top, middle);
     const int rows = py1 - py0 + 1;
-    // Off the top-left rule, the upper short edge leaves the middle corner's sample out, as all three do.
-    const std::int64_t split = firstCentreFrom(y[middle] + (e[bottom].bias != 0));
+    // Rows through the middle corner go below it: the short edges lie on the same side, so they
+    // agree on the corner's own sample, unless the upper one is flat and has no rows of its own.
+    const std::int64_t split = firstCentreFrom(y[middle]);
     const int upperRows = static_cast<int>(std::clamp<std::int64_t>(split - py0, 0, rows));
     const Halves halves{e[middle], e[bottom], e[top], upperRows, rows - upperRows, px1 - px0};
     std::uint32_t* row = target_.pixels + static_cast<std::ptrdiff_t>(py0) * target_.stride + px0;
