@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <unordered_map>
+
+#include "platform/core/hash.h"
 
 namespace ink {
 
@@ -466,15 +469,7 @@ struct VertexKey {
 };
 
 struct VertexKeyHash {
-    size_t operator()(const VertexKey& k) const {
-        uint64_t h = 1469598103934665603ull;
-        for (float f : k.v) {
-            uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            h = (h ^ bits) * 1099511628211ull;
-        }
-        return static_cast<size_t>(h);
-    }
+    size_t operator()(const VertexKey& k) const { return static_cast<size_t>(hashValue(k.v)); }
 };
 
 }  // namespace
@@ -513,6 +508,11 @@ SmoothMesh unwelded(const SmoothMesh& mesh) {
     return out;
 }
 
+std::uint64_t newMeshIdentity() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
 void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixels, Color tint,
                     float featherPx) {
     const bool indexed = !mesh.indices.empty();
@@ -524,17 +524,31 @@ void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixel
     // Normals move with the inverse transpose; scaled so a unit fringe is featherPx long on a uniform scale.
     const float k = (det < 0 ? -featherPx : featherPx) / std::sqrt(std::fabs(det));
     const float tx = toPixels.t.x, ty = toPixels.t.y;
-    DrawVertex* dst = indexed ? out.appendIndexed(count, mesh.indices) : out.appendTriangles(count);
+    DrawItem& item = out.piece(1);
+    if (indexed) item.indices.assign(mesh.indices.begin(), mesh.indices.end() - mesh.indices.size() % 3);
+    item.vertices.reserve(count);
     const bool plainTint = tint == Color{};
+    Vec2 lo = {INFINITY, INFINITY}, hi = {-INFINITY, -INFINITY};
     for (size_t i = 0; i < count; ++i) {
         const DrawVertex& v = mesh.vertices[i];
         Vec2 f = mesh.fringe[i];
         Vec2 p{a * v.position.x + b * v.position.y + tx, c * v.position.x + d * v.position.y + ty};
         if (f.x != 0 || f.y != 0) p += Vec2{d * f.x - c * f.y, -b * f.x + a * f.y} * k;
-        dst[i].position = p;
-        dst[i].uv = v.uv;
-        dst[i].color = plainTint ? v.color : v.color * tint;
+        item.vertices.push_back({p, plainTint ? v.color : v.color * tint, v.uv});
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
     }
+    // A pixel of margin: backends snap and sample vertices in their own ways.
+    item.bounds = {lo.x - 1, lo.y - 1, hi.x - lo.x + 2, hi.y - lo.y + 2};
+    std::uint64_t key;
+    if (mesh.identity != 0) {
+        const float transform[] = {a, b, c, d, tx, ty, featherPx};
+        key = hashValue(tint, hashValue(transform, hashValue(mesh.identity)));
+    } else {
+        key = hashWords(item.vertices.data(), item.vertices.size() * sizeof(DrawVertex));
+        key = hashWords(item.indices.data(), item.indices.size() * sizeof(int), key);
+    }
+    item.key = key | 1;
 }
 
 }  // namespace ink

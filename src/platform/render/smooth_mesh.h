@@ -3,6 +3,7 @@
 // filled polygons and round-pen polylines (vector art and the line renderer).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -18,12 +19,19 @@ struct SmoothMesh {
     std::vector<DrawVertex> vertices;  // every three make a triangle, unless indexed; local units, y up
     std::vector<Vec2> fringe;          // per vertex, in feather widths; zero inside the shape
     std::vector<int> indices;          // when set, every three name a triangle's vertices
+    // Non-zero on a mesh that never changes once built (art meshes): a frame then
+    // knows its pieces by this and their transform, without reading the vertices.
+    std::uint64_t identity = 0;
     void clear() {
         vertices.clear();
         fringe.clear();
         indices.clear();
+        identity = 0;
     }
 };
+
+// A number no other mesh of this run has had.
+std::uint64_t newMeshIdentity();
 
 // Shares the vertices the builders repeat (equal in every field) through indices:
 // the same triangles, about a third of the vertices to transform and send.
@@ -58,7 +66,7 @@ void strokePolyline(SmoothMesh& mesh, std::span<const StrokePoint> points, const
 // Pixels per local unit along the longer axis of `toPixels`: what a mesh's detail must suit.
 float pixelScale(const Affine& toPixels);
 
-// Appends the mesh, transformed by `toPixels` and multiplied by `tint`.
+// Appends the mesh as a piece of its own, transformed by `toPixels` and multiplied by `tint`.
 void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixels, Color tint = {},
                     float featherPx = 1.0f);
 
