@@ -16,6 +16,7 @@
 #include "level/level_controller.h"
 #include "platform/core/resource_folder.h"
 #include "platform/render/renderer.h"
+#include "platform/render/smooth_mesh.h"
 #include "platform/services/localization.h"
 
 namespace ink {
@@ -75,11 +76,13 @@ void paste(DrawList& out, const Frame& frame, PixelRect cell) {
         switch (item.kind) {
             case DrawItem::Kind::Triangles: {
                 // Indexed meshes are spelt out: the sheet is drawn once.
-                const size_t count = item.indices.empty() ? item.vertices.size() : item.indices.size();
+                std::vector<DrawVertex> placed;
+                std::span<const DrawVertex> vertices = pieceVertices(item, placed);
+                std::span<const int> indices = pieceIndices(item);
+                const size_t count = indices.empty() ? vertices.size() : indices.size();
                 DrawVertex* v = out.appendTriangles(count, item.texture);
                 for (size_t i = 0; i < count; ++i) {
-                    const DrawVertex& src =
-                        item.vertices[item.indices.empty() ? i : static_cast<size_t>(item.indices[i])];
+                    const DrawVertex& src = vertices[indices.empty() ? i : static_cast<size_t>(indices[i])];
                     *v++ = {place(src.position), src.color, src.uv};
                 }
                 break;

@@ -4,6 +4,7 @@
 #include <ranges>
 
 #include "platform/core/registry.h"
+#include "platform/render/smooth_mesh.h"
 
 namespace ink {
 
@@ -144,7 +145,7 @@ DrawItem& DrawList::newItem(DrawItem::Kind kind) {
 
 size_t DrawList::vertexCount() const {
     size_t n = 0;
-    for (auto& i : items_) n += i.vertices.size();
+    for (auto& i : items_) n += i.placed.mesh ? i.placed.mesh->vertices.size() : i.vertices.size();
     return n;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/hash.h"
+#include "platform/render/smooth_mesh.h"
 #include "platform/render/text_placement.h"
 #include "platform/render/text_renderer.h"
 #include "platform/render/texture.h"
@@ -171,6 +172,7 @@ struct RasterRenderBackend::Caches {
     TriangleRaster raster;
     std::unordered_map<std::string, CachedText> text;
     std::unordered_map<TextureId, PremultipliedPicture> pictures;
+    std::vector<DrawVertex> placed;
     std::vector<RasterVertex> scratch;
     std::vector<PixelBox> clips;
     long long frame = 0;
@@ -349,13 +351,14 @@ void RasterRenderBackend::drawTriangles(const DrawItem& item) {
     Caches& c = *caches_;
     std::optional<RasterPicture> pic;
     if (item.texture != 0 && !(pic = picture(item.texture))) return;
-    c.scratch.resize(item.vertices.size());
-    std::transform(item.vertices.begin(), item.vertices.end(), c.scratch.begin(), [](const DrawVertex& v) {
+    std::span<const DrawVertex> vertices = pieceVertices(item, c.placed);
+    c.scratch.resize(vertices.size());
+    std::transform(vertices.begin(), vertices.end(), c.scratch.begin(), [](const DrawVertex& v) {
         return RasterVertex{
             onPixelGrid(v.position.x), onPixelGrid(v.position.y), v.uv.x,           v.uv.y, toByte(v.color.r),
             toByte(v.color.g),         toByte(v.color.b),         toByte(v.color.a)};
     });
-    c.raster.triangles(c.scratch, item.indices, pic ? &*pic : nullptr);
+    c.raster.triangles(c.scratch, pieceIndices(item), pic ? &*pic : nullptr);
 }
 
 void RasterRenderBackend::drawItems(std::span<const DrawItem> items, Pass pass) {

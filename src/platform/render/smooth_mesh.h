@@ -19,19 +19,32 @@ struct SmoothMesh {
     std::vector<DrawVertex> vertices;  // every three make a triangle, unless indexed; local units, y up
     std::vector<Vec2> fringe;          // per vertex, in feather widths; zero inside the shape
     std::vector<int> indices;          // when set, every three name a triangle's vertices
-    // Non-zero on a mesh that never changes once built (art meshes): a frame then
-    // knows its pieces by this and their transform, without reading the vertices.
-    std::uint64_t identity = 0;
+    // Set by keep(): a mesh that never changes again, known by this number, with
+    // its extent (positions, and the longest fringe in feather widths). A copy is
+    // a mesh of its own, free to change, so it starts without one.
+    struct Identity {
+        std::uint64_t value = 0;
+        Identity() = default;
+        Identity(const Identity&) {}
+        Identity& operator=(const Identity&) {
+            value = 0;
+            return *this;
+        }
+    } identity;
+    Vec2 lowest, highest;
+    float longestFringe = 0;
     void clear() {
         vertices.clear();
         fringe.clear();
         indices.clear();
-        identity = 0;
+        identity.value = 0;
     }
 };
 
-// A number no other mesh of this run has had.
-std::uint64_t newMeshIdentity();
+// Marks a finished mesh as one that will not change while anything draws it (art
+// meshes): frames then tell its pieces apart by this and their transform alone,
+// and may place its vertices only when a piece is drawn.
+void keep(SmoothMesh& mesh);
 
 // Shares the vertices the builders repeat (equal in every field) through indices:
 // the same triangles, about a third of the vertices to transform and send.
@@ -69,5 +82,10 @@ float pixelScale(const Affine& toPixels);
 // Appends the mesh as a piece of its own, transformed by `toPixels` and multiplied by `tint`.
 void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixels, Color tint = {},
                     float featherPx = 1.0f);
+
+// A triangles item's vertices in pixels and the indices over them: its own, or for
+// an unplaced piece its mesh's, placed into `scratch`.
+std::span<const DrawVertex> pieceVertices(const DrawItem& item, std::vector<DrawVertex>& scratch);
+std::span<const int> pieceIndices(const DrawItem& item);
 
 }  // namespace ink

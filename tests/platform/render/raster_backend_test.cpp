@@ -19,7 +19,7 @@ const SmoothMesh& square(Color c) {
     const Vec2 outline[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     fillPolygon(*mesh, outline, [c](Vec2) { return c; });
     weld(*mesh);
-    mesh->identity = newMeshIdentity();
+    keep(*mesh);
     return *made.emplace_back(std::move(mesh));
 }
 
