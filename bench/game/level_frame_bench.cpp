@@ -115,6 +115,18 @@ void BM_BusiestLevelFullFrame(benchmark::State& state) {
     state.SetLabel("Level " + std::to_string(kBusiestLevel) + " with its solution");
 }
 BENCHMARK(BM_BusiestLevelFullFrame)->Unit(benchmark::kMillisecond)->Iterations(kTimedFrames);
+void BM_LevelBuildOnly(benchmark::State& state) {
+    LiveLevel level;
+    std::string error;
+    if (!level.start(error)) return state.SkipWithError(error.c_str());
+    DrawList list;
+    Screen scr{kWidth, kHeight, 160};
+    for (int i = 0; i < 120; ++i) level.engine->frame(kFrameTime);
+    for (auto _ : state) {
+        buildFrame(level.engine->scene(), scr, list);
+    }
+}
+BENCHMARK(BM_LevelBuildOnly)->Unit(benchmark::kMillisecond)->Iterations(20000);
 
 }  // namespace
 }  // namespace ink

@@ -16,7 +16,6 @@
 #include "level/level_controller.h"
 #include "platform/core/resource_folder.h"
 #include "platform/render/renderer.h"
-#include "platform/render/smooth_mesh.h"
 #include "platform/services/localization.h"
 
 namespace ink {
@@ -45,6 +44,7 @@ struct Frame {
 
 void capture(Engine& engine, Frame& frame) {
     frame.clear = buildFrame(engine.scene(), engine.screen, frame.list);
+    frame.list.placeMeshes();  // the level is gone by the time the sheet is drawn
     frame.taken = true;
 }
 
@@ -76,13 +76,11 @@ void paste(DrawList& out, const Frame& frame, PixelRect cell) {
         switch (item.kind) {
             case DrawItem::Kind::Triangles: {
                 // Indexed meshes are spelt out: the sheet is drawn once.
-                std::vector<DrawVertex> placed;
-                std::span<const DrawVertex> vertices = pieceVertices(item, placed);
-                std::span<const int> indices = pieceIndices(item);
-                const size_t count = indices.empty() ? vertices.size() : indices.size();
+                const size_t count = item.indices.empty() ? item.vertices.size() : item.indices.size();
                 DrawVertex* v = out.appendTriangles(count, item.texture);
                 for (size_t i = 0; i < count; ++i) {
-                    const DrawVertex& src = vertices[indices.empty() ? i : static_cast<size_t>(indices[i])];
+                    const DrawVertex& src =
+                        item.vertices[item.indices.empty() ? i : static_cast<size_t>(item.indices[i])];
                     *v++ = {place(src.position), src.color, src.uv};
                 }
                 break;

@@ -84,6 +84,19 @@ void DrawList::indexedTriangles(std::span<const DrawVertex> vertices, std::span<
     std::copy(vertices.begin(), vertices.end(), dst);
 }
 
+void DrawList::placeMeshes() {
+    std::vector<DrawVertex> placed;
+    for (DrawItem& item : items_) {
+        if (!item.placed.mesh) continue;
+        std::span<const DrawVertex> vertices = pieceVertices(item, placed);
+        std::span<const int> indices = pieceIndices(item);
+        item.vertices.assign(vertices.begin(), vertices.end());
+        item.indices.assign(indices.begin(), indices.end());
+        item.placed = {};
+    }
+    deferKeptMeshes_ = false;
+}
+
 DrawItem& DrawList::piece(std::uint64_t key) {
     DrawItem& item = newItem(DrawItem::Kind::Triangles);
     item.key = key != 0 ? key : 1;

@@ -86,6 +86,8 @@ class DrawList {
     // code that reads the vertices) place everything.
     void deferKeptMeshes(bool on) { deferKeptMeshes_ = on; }
     bool defersKeptMeshes() const { return deferKeptMeshes_; }
+    // Gives every unplaced piece its vertices, so the list no longer needs its meshes.
+    void placeMeshes();
     void text(std::string utf8, PixelRect box, const TextStyle& style);
     void pushClip(PixelRect rect);
     void popClip();

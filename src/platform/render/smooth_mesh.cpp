@@ -521,6 +521,15 @@ void keep(SmoothMesh& mesh) {
     for (Vec2 f : mesh.fringe) mesh.longestFringe = std::max(mesh.longestFringe, length(f));
 }
 
+const SmoothMesh& DerivedMesh::get(std::uint64_t recipe, const std::function<void(SmoothMesh&)>& make) {
+    if (recipe == recipe_ && mesh_.identity.value != 0) return mesh_;
+    mesh_.clear();
+    make(mesh_);
+    keep(mesh_);
+    recipe_ = recipe;
+    return mesh_;
+}
+
 namespace {
 
 // What a draw of a mesh shares between its vertices.
@@ -536,7 +545,8 @@ struct Placement {
         tx = toPixels.t.x, ty = toPixels.t.y;
         const float det = toPixels.det2();
         if (!(std::fabs(det) > 1e-12f)) return false;
-        // Normals move with the inverse transpose; scaled so a unit fringe is featherPx long on a uniform scale.
+        // Normals move with the inverse transpose; scaled so a unit fringe is featherPx long on a uniform
+        // scale.
         fringeScale = (det < 0 ? -featherPx : featherPx) / std::sqrt(std::fabs(det));
         tint = tintIn;
         plainTint = tint == Color{};

@@ -46,6 +46,18 @@ struct SmoothMesh {
 // and may place its vertices only when a piece is drawn.
 void keep(SmoothMesh& mesh);
 
+// A mesh made from kept ones by a recipe (cut, recoloured), made again only when
+// the recipe changes, and kept itself.
+class DerivedMesh {
+  public:
+    // `recipe` names all the result depends on, its sources' identities included.
+    const SmoothMesh& get(std::uint64_t recipe, const std::function<void(SmoothMesh&)>& make);
+
+  private:
+    std::uint64_t recipe_ = 0;
+    SmoothMesh mesh_;
+};
+
 // Shares the vertices the builders repeat (equal in every field) through indices:
 // the same triangles, about a third of the vertices to transform and send.
 void weld(SmoothMesh& mesh);
