@@ -115,18 +115,18 @@ void BM_BusiestLevelFullFrame(benchmark::State& state) {
     state.SetLabel("Level " + std::to_string(kBusiestLevel) + " with its solution");
 }
 BENCHMARK(BM_BusiestLevelFullFrame)->Unit(benchmark::kMillisecond)->Iterations(kTimedFrames);
-void BM_LevelBuildOnly(benchmark::State& state) {
+
+// The CPU half of the same level's frame, once it has settled: filling the draw list.
+void BM_BusiestLevelBuildFrame(benchmark::State& state) {
     LiveLevel level;
     std::string error;
     if (!level.start(error)) return state.SkipWithError(error.c_str());
+    for (int i = 0; i < kTimedFrames; ++i) level.engine->frame(kFrameTime);
     DrawList list;
-    Screen scr{kWidth, kHeight, 160};
-    for (int i = 0; i < 120; ++i) level.engine->frame(kFrameTime);
-    for (auto _ : state) {
-        buildFrame(level.engine->scene(), scr, list);
-    }
+    for (auto _ : state) buildFrame(level.engine->scene(), level.engine->screen, list);
+    state.counters["pieces"] = static_cast<double>(list.items().size());
 }
-BENCHMARK(BM_LevelBuildOnly)->Unit(benchmark::kMillisecond)->Iterations(20000);
+BENCHMARK(BM_BusiestLevelBuildFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ink
