@@ -240,11 +240,10 @@ const std::uint32_t* RasterRenderBackend::paperLayer(std::span<const DrawItem>& 
     return c.paper.pixels.data();
 }
 
-// Chooses the pieces drawn from the still layer. A piece qualifies once it has
-// stood still for a few frames, unless something drawn before it and not kept
-// overlaps it (something moving, or text): moving it under that would change
-// the picture. Clips and loose triangles end the search, so the order of what
-// is kept never crosses them.
+// Chooses the pieces (and texts) drawn from the still layer. One qualifies once
+// it has stood still for a few frames, unless something drawn before it and not
+// kept overlaps it: moving it under that would change the picture. Clips and
+// loose triangles end the search, so the order of what is kept never crosses them.
 void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
     Caches& c = *caches_;
     std::swap(c.seen, c.seenBefore);
@@ -255,23 +254,27 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
     bool open = true;
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
+        uint64_t key = item.key;
+        PixelBox box;
         if (item.kind == DrawItem::Kind::Text) {
-            if (open && item.style.color.a > 0) c.moving.push_back(placedText(item).box);
-            continue;
-        }
-        if (!item.piece()) {
+            if (!open || item.style.color.a <= 0) continue;
+            PlacedText text = placedText(item);
+            key = hashValue(textAlpha(item), hashValue(text.box, text.key)) | 1;
+            box = text.box;
+        } else if (!item.piece()) {
             open = false;
             continue;
+        } else {
+            box = clipBox(item.bounds);
         }
-        auto before = c.seenBefore.find(item.key);
+        auto before = c.seenBefore.find(key);
         const int frames = (before == c.seenBefore.end() ? 0 : before->second) + 1;
-        c.seen[item.key] = frames;
+        c.seen[key] = frames;
         if (!open) continue;
-        const PixelBox box = clipBox(item.bounds);
         if (frames >= kStillFrames && std::none_of(c.moving.begin(), c.moving.end(),
                                                    [&](const PixelBox& m) { return overlap(box, m); })) {
             c.kept[i] = 1;
-            c.chosen.push_back({item.key, box, i});
+            c.chosen.push_back({key, box, i});
         } else {
             c.moving.push_back(box);
         }
@@ -312,7 +315,7 @@ void RasterRenderBackend::updateStillLayer(std::span<const DrawItem> items, cons
         }
         c.raster.setClip(place);
         for (const StillPiece& p : c.stillPieces)
-            if (overlap(p.box, place)) drawTriangles(items[p.item]);
+            if (overlap(p.box, place)) drawItem(items[p.item]);
     }
     c.raster.setTarget(target);
 }
@@ -333,7 +336,7 @@ RasterRenderBackend::PlacedText RasterRenderBackend::placedText(const DrawItem& 
     it->second.lastUsed = c.frame;
     const PremultipliedPicture& p = it->second.picture;
     TextCorner at = textCorner(item, p.width, p.height);
-    return {p.view(), {at.x, at.y, at.x + p.width, at.y + p.height}};
+    return {p.view(), {at.x, at.y, at.x + p.width, at.y + p.height}, fnv1a(it->first)};
 }
 
 std::optional<RasterPicture> RasterRenderBackend::picture(TextureId id) {
@@ -347,8 +350,14 @@ std::optional<RasterPicture> RasterRenderBackend::picture(TextureId id) {
     return it->second.view();
 }
 
-void RasterRenderBackend::drawTriangles(const DrawItem& item) {
+void RasterRenderBackend::drawItem(const DrawItem& item) {
     Caches& c = *caches_;
+    if (item.kind == DrawItem::Kind::Text) {
+        if (item.style.color.a <= 0) return;
+        PlacedText t = placedText(item);
+        if (t.picture.pixels) c.raster.blit(t.picture, t.box.x0, t.box.y0, textAlpha(item));
+        return;
+    }
     std::optional<RasterPicture> pic;
     if (item.texture != 0 && !(pic = picture(item.texture))) return;
     std::span<const DrawVertex> vertices = pieceVertices(item, c.placed);
@@ -373,14 +382,9 @@ void RasterRenderBackend::drawItems(std::span<const DrawItem> items, Pass pass) 
         if (pass != Pass::All && (c.kept[i] != 0) != (pass == Pass::Still)) continue;
         switch (item.kind) {
             case DrawItem::Kind::Triangles:
-                drawTriangles(item);
+            case DrawItem::Kind::Text:
+                drawItem(item);
                 break;
-            case DrawItem::Kind::Text: {
-                if (item.style.color.a <= 0) break;
-                PlacedText t = placedText(item);
-                if (t.picture.pixels) c.raster.blit(t.picture, t.box.x0, t.box.y0, textAlpha(item));
-                break;
-            }
             case DrawItem::Kind::PushClip: {
                 PixelBox box = intersection(clipBox(item.box), c.clips.empty() ? whole : c.clips.back());
                 c.clips.push_back(box);

@@ -35,10 +35,12 @@ class RasterRenderBackend {
     struct PlacedText {
         RasterPicture picture;
         PixelBox box;
+        uint64_t key;  // the picture's
     };
     PlacedText placedText(const DrawItem& item);
     std::optional<RasterPicture> picture(TextureId id);
-    void drawTriangles(const DrawItem& item);
+    // A triangles or text item.
+    void drawItem(const DrawItem& item);
     void drawItems(std::span<const DrawItem> items, Pass pass);
     struct Caches;
     std::unique_ptr<Caches> caches_;
