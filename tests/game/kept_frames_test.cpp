@@ -26,8 +26,8 @@ class KeptFramesTest : public gametest::GameplayTest, public ::testing::WithPara
         ++frames_;
         for (size_t i = 0; i < kept_.size(); ++i)
             if (kept_[i] != fresh_[i]) {
-                ADD_FAILURE() << when << ", frame " << frames_ << ": pixel " << i % kWidth << ", " << i / kWidth
-                              << " is " << std::hex << kept_[i] << ", drawn anew " << fresh_[i];
+                ADD_FAILURE() << when << ", frame " << frames_ << ": pixel " << i % kWidth << ", "
+                              << i / kWidth << " is " << std::hex << kept_[i] << ", drawn anew " << fresh_[i];
                 return false;
             }
         mostKept_ = std::max(mostKept_, keeping_.keptPieceCount());
@@ -50,8 +50,8 @@ class KeptFramesTest : public gametest::GameplayTest, public ::testing::WithPara
 TEST_P(KeptFramesTest, EveryFrameOfALevelMatchesOneDrawnAnew) {
     const int level = GetParam();
     std::string error;
-    auto strokes = readStrokeFile(INKGUARD_RESOURCES_DIR "/solutions/Level" + std::to_string(level) + ".json",
-                                  &error);
+    auto strokes =
+        readStrokeFile(INKGUARD_RESOURCES_DIR "/solutions/Level" + std::to_string(level) + ".json", &error);
     ASSERT_TRUE(strokes) << error;
     DataParam::LoadInfoLevel();
     ASSERT_TRUE(startLevel(level - 1));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <thread>
 
 #include "platform/audio/audio.h"
 #include "platform/core/frame_stats.h"
@@ -263,7 +264,8 @@ class Window {
             // sleep follows; without it (or with one that does not wait, as on a virtual
             // display), or while hidden, sleep to the target instead of spinning.
             double paced = pacedFrameSeconds(hidden_);
-            if (spent < paced) SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
+            // To the microsecond: whole milliseconds would run a 300 fps target near 500.
+            if (spent < paced) std::this_thread::sleep_for(std::chrono::duration<double>(paced - spent));
         }
         // A quit the game asked for (its quit question) leaves through the same focus
         // loss as closing the window, so the record is stored either way.
