@@ -133,8 +133,8 @@ PixelBox unite(const PixelBox& a, const PixelBox& b) {
 }
 
 // The places where two lists of still pieces differ: the boxes of the pieces in
-// one and not the other. Empty with `whole` set when the pieces both hold are in
-// another order, which only drawing everything again puts right.
+// one and not the other. Sets `whole` when the pieces both hold come in another
+// order, which only drawing everything again puts right.
 std::vector<PixelBox> changedPlaces(const std::vector<StillPiece>& was, const std::vector<StillPiece>& now,
                                     bool& whole) {
     std::unordered_map<uint64_t, int> count;
@@ -306,12 +306,12 @@ void RasterRenderBackend::updateStillLayer(std::span<const DrawItem> items, cons
     for (const PixelBox& place : places) {
         if (area(place) == 0) continue;
         for (int y = place.y0; y < place.y1; ++y) {
-            std::uint32_t* row = c.still.pixels.data() + static_cast<ptrdiff_t>(y) * target.width;
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * target.width;
+            std::uint32_t* to = c.still.pixels.data() + row;
             if (paper)
-                std::copy(paper + (row - c.still.pixels.data()) + place.x0,
-                          paper + (row - c.still.pixels.data()) + place.x1, row + place.x0);
+                std::copy(paper + row + place.x0, paper + row + place.x1, to + place.x0);
             else
-                std::fill(row + place.x0, row + place.x1, clear);
+                std::fill(to + place.x0, to + place.x1, clear);
         }
         c.raster.setClip(place);
         for (const StillPiece& p : c.stillPieces)
