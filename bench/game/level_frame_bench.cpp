@@ -116,5 +116,17 @@ void BM_BusiestLevelFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BusiestLevelFullFrame)->Unit(benchmark::kMillisecond)->Iterations(kTimedFrames);
 
+// The CPU half of the same level's frame, once it has settled: filling the draw list.
+void BM_BusiestLevelBuildFrame(benchmark::State& state) {
+    LiveLevel level;
+    std::string error;
+    if (!level.start(error)) return state.SkipWithError(error.c_str());
+    for (int i = 0; i < kTimedFrames; ++i) level.engine->frame(kFrameTime);
+    DrawList list;
+    for (auto _ : state) buildFrame(level.engine->scene(), level.engine->screen, list);
+    state.counters["pieces"] = static_cast<double>(list.items().size());
+}
+BENCHMARK(BM_BusiestLevelBuildFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace ink

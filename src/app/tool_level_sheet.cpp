@@ -44,6 +44,7 @@ struct Frame {
 
 void capture(Engine& engine, Frame& frame) {
     frame.clear = buildFrame(engine.scene(), engine.screen, frame.list);
+    frame.list.placeMeshes();  // the level is gone by the time the sheet is drawn
     frame.taken = true;
 }
 

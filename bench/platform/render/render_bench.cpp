@@ -1,6 +1,8 @@
 // One frame of rendering with our own rasteriser at 540 x 960: an empty
 // frame (clear and present) next to a scene of 300 sprites and a 1,000-point
 // line, plus the two halves of that frame (filling the draw list, rasterising).
+// Standing still the scene is drawn from what the rasteriser keeps; the same
+// scene with every sprite turning and the line sliding is drawn anew each frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -40,7 +42,8 @@ struct BusyScene {
             float t = static_cast<float>(i) / 999;
             points.push_back({-3.2f + 6.4f * t, 3.0f * std::sin(t * 12.0f), 0});
         }
-        line = s.createObject("Line")->addComponent<LineRenderer>();
+        GameObject* lineObject = s.createObject("Line");
+        line = lineObject->addComponent<LineRenderer>();
         line->sortingLayer = "Drawing";
         line->setPositions(points);
     }
@@ -66,6 +69,26 @@ void BM_Frame300SpritesAndLongLine(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(list.vertexCount());
 }
 BENCHMARK(BM_Frame300SpritesAndLongLine)->Unit(benchmark::kMillisecond);
+
+void BM_Frame300MovingSpritesAndLongLine(benchmark::State& state) {
+    BusyScene scene;
+    OffscreenTarget target(kWidth, kHeight);
+    DrawList list;
+    float turn = 0;
+    for (auto _ : state) {
+        turn += 1;
+        for (auto& root : scene.engine.scene().roots()) {
+            GameObject* o = root.get();
+            Vec3 e = o->localEulerAngles();
+            if (o->getComponent<SpriteRenderer>()) o->setLocalEulerAngles({e.x, e.y, e.z + 1});
+        }
+        scene.line->gameObject()->setPosition({0, std::sin(turn * 0.1f) * 0.05f, 0});
+        Color clear = buildFrame(scene.engine.scene(), target.screen(), list);
+        target.render(list, clear);
+    }
+    state.counters["vertices"] = static_cast<double>(list.vertexCount());
+}
+BENCHMARK(BM_Frame300MovingSpritesAndLongLine)->Unit(benchmark::kMillisecond);
 
 // The CPU half: sorting, transforming and feathering into the draw list.
 void BM_BuildFrame300SpritesAndLongLine(benchmark::State& state) {

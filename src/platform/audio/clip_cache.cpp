@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/core/hash.h"
 #include "platform/services/data_folder.h"
 
 namespace ink {
@@ -17,14 +18,6 @@ constexpr size_t kHeaderBytes = 8 + 8 + 4 + 4 + 8;
 constexpr size_t kChecksumBytes = 8;
 // Ten minutes of stereo: far beyond any shipped clip, so a huge size is damage.
 constexpr uint64_t kMaxFrames = uint64_t(AudioClip::kSampleRate) * 600;
-
-uint64_t fnv1a(std::string_view bytes, uint64_t hash = 1469598103934665603ull) {
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
 
 // The GNU build id of the running program: a new synthesiser is a new program, and
 // its clips must not be taken for the old one's. Empty when the program has none.

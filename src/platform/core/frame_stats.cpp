@@ -62,7 +62,7 @@ void FrameStats::beginFrame() {
     if (secondStart_ == Clock::time_point{}) secondStart_ = now;
     inFrame_ = true;
     phase_ = FramePhase::Logic;
-    since_ = now;
+    since_ = frameStart_ = now;
     frame_ = {};
 }
 
@@ -78,8 +78,8 @@ void FrameStats::endFrame() {
     Clock::time_point now = Clock::now();
     charge(now);
     inFrame_ = false;
-    second_.add(frame_);
-    all_.add(frame_);
+    second_.add(frame_, frameStart_, now);
+    all_.add(frame_, frameStart_, now);
     run_ = all_.summary();
     if (secondsBetween(secondStart_, now) >= 1.0) {
         lastSecond_ = second_.summary();
@@ -88,7 +88,10 @@ void FrameStats::endFrame() {
     }
 }
 
-void FrameStats::Span::add(const std::array<double, kFramePhaseCount>& frame) {
+void FrameStats::Span::add(const std::array<double, kFramePhaseCount>& frame, Clock::time_point start,
+                           Clock::time_point end) {
+    if (frames == 0) firstStart = start;
+    lastEnd = end;
     double total = 0;
     for (size_t i = 0; i < kFramePhaseCount; ++i) {
         sum[i] += frame[i];
@@ -104,6 +107,7 @@ FrameSummary FrameStats::Span::summary() const {
     FrameSummary s;
     s.frames = frames;
     s.seconds = seconds;
+    s.wallSeconds = frames > 0 ? secondsBetween(firstStart, lastEnd) : 0;
     s.worst = worst;
     s.worstTotal = worstTotal;
     if (frames == 0) return s;

@@ -19,10 +19,11 @@ const char* framePhaseName(FramePhase phase);
 // Seconds per phase of a span of frames: the average frame and the worst one.
 struct FrameSummary {
     int frames = 0;
-    double seconds = 0;  // wall time the frames took, sleeps left out
+    double seconds = 0;      // wall time the frames took, sleeps left out
+    double wallSeconds = 0;  // from the first frame's start to the last one's end, sleeps in
     std::array<double, kFramePhaseCount> average{}, worst{};
     double averageTotal = 0, worstTotal = 0;
-    double fps() const { return seconds > 0 ? frames / seconds : 0; }
+    double fps() const { return wallSeconds > 0 ? frames / wallSeconds : 0; }
 };
 
 class FrameStats {
@@ -59,16 +60,18 @@ class FrameStats {
     struct Span {
         int frames = 0;
         double seconds = 0;
+        Clock::time_point firstStart, lastEnd;
         std::array<double, kFramePhaseCount> sum{}, worst{};
         double worstTotal = 0;
-        void add(const std::array<double, kFramePhaseCount>& frame);
+        void add(const std::array<double, kFramePhaseCount>& frame, Clock::time_point start,
+                 Clock::time_point end);
         FrameSummary summary() const;
     };
     void charge(Clock::time_point now);
 
     bool inFrame_ = false;
     FramePhase phase_ = FramePhase::Logic;
-    Clock::time_point since_;
+    Clock::time_point since_, frameStart_;
     std::array<double, kFramePhaseCount> frame_{};
     Clock::time_point secondStart_;
     Span second_, all_;

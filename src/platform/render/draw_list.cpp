@@ -1,8 +1,10 @@
 #include "platform/render/draw_list.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "platform/core/registry.h"
+#include "platform/render/smooth_mesh.h"
 
 namespace ink {
 
@@ -34,11 +36,15 @@ void indexAppended(DrawItem& item, size_t from) {
 
 }  // namespace
 
+// Consecutive batches of the same texture merge, which keeps backend calls few.
+bool DrawList::extendsBatch(TextureId texture) const {
+    return !items_.empty() && items_.back().kind == DrawItem::Kind::Triangles && !items_.back().piece() &&
+           items_.back().texture == texture;
+}
+
 void DrawList::triangles(std::span<const DrawVertex> vertices, TextureId texture) {
     if (vertices.size() < 3) return;
-    // Consecutive batches of the same texture merge, which keeps backend calls few.
-    if (!items_.empty() && items_.back().kind == DrawItem::Kind::Triangles &&
-        items_.back().texture == texture) {
+    if (extendsBatch(texture)) {
         auto& v = items_.back().vertices;
         size_t from = v.size();
         v.insert(v.end(), vertices.begin(), vertices.end() - static_cast<long>(vertices.size() % 3));
@@ -52,10 +58,7 @@ void DrawList::triangles(std::span<const DrawVertex> vertices, TextureId texture
 
 DrawVertex* DrawList::appendTriangles(size_t count, TextureId texture) {
     count -= count % 3;
-    if (items_.empty() || items_.back().kind != DrawItem::Kind::Triangles ||
-        items_.back().texture != texture) {
-        newItem(DrawItem::Kind::Triangles).texture = texture;
-    }
+    if (!extendsBatch(texture)) newItem(DrawItem::Kind::Triangles).texture = texture;
     auto& v = items_.back().vertices;
     size_t at = v.size();
     v.resize(at + count);
@@ -64,8 +67,7 @@ DrawVertex* DrawList::appendTriangles(size_t count, TextureId texture) {
 }
 
 DrawVertex* DrawList::appendIndexed(size_t count, std::span<const int> indices, TextureId texture) {
-    if (items_.empty() || items_.back().kind != DrawItem::Kind::Triangles || items_.back().texture != texture)
-        newItem(DrawItem::Kind::Triangles).texture = texture;
+    if (!extendsBatch(texture)) newItem(DrawItem::Kind::Triangles).texture = texture;
     DrawItem& item = items_.back();
     indexAll(item);
     const size_t at = item.vertices.size();
@@ -80,6 +82,25 @@ void DrawList::indexedTriangles(std::span<const DrawVertex> vertices, std::span<
     if (indices.empty()) return triangles(vertices);
     DrawVertex* dst = appendIndexed(vertices.size(), indices);
     std::copy(vertices.begin(), vertices.end(), dst);
+}
+
+void DrawList::placeMeshes() {
+    std::vector<DrawVertex> placed;
+    for (DrawItem& item : items_) {
+        if (!item.placed.mesh) continue;
+        std::span<const DrawVertex> vertices = pieceVertices(item, placed);
+        std::span<const int> indices = pieceIndices(item);
+        item.vertices.assign(vertices.begin(), vertices.end());
+        item.indices.assign(indices.begin(), indices.end());
+        item.placed = {};
+    }
+    deferKeptMeshes_ = false;
+}
+
+DrawItem& DrawList::piece(std::uint64_t key) {
+    DrawItem& item = newItem(DrawItem::Kind::Triangles);
+    item.key = key != 0 ? key : 1;
+    return item;
 }
 
 void DrawList::text(std::string utf8, PixelRect box, const TextStyle& style) {
@@ -107,7 +128,8 @@ void DrawList::endStatic() {
 }
 
 void DrawList::clear() {
-    for (DrawItem& item : items_) {
+    // Backwards, so that next frame's items, taken from the back, get the buffers they had.
+    for (DrawItem& item : std::ranges::reverse_view(items_)) {
         if (item.vertices.capacity() > 0) {
             item.vertices.clear();
             spare_.push_back(std::move(item.vertices));
@@ -136,7 +158,7 @@ DrawItem& DrawList::newItem(DrawItem::Kind kind) {
 
 size_t DrawList::vertexCount() const {
     size_t n = 0;
-    for (auto& i : items_) n += i.vertices.size();
+    for (auto& i : items_) n += i.placed.mesh ? i.placed.mesh->vertices.size() : i.vertices.size();
     return n;
 }
 

@@ -3,6 +3,7 @@
 // fill one DrawList per frame; a backend (SDL window or offscreen) draws it.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,19 @@ struct TextStyle {
 
 // StaticBegin and StaticEnd bracket what is drawn first and seldom changes (the
 // paper): a backend may keep it as a picture and redraw it only when it changes.
+// A piece is one mesh drawn by one call, never merged with others: its key names
+// what it draws (equal keys, equal pixels) and its bounds hold every pixel it
+// touches, so a backend can keep pieces that stand still. A piece of a kept mesh
+// may come without vertices, to be placed only if it is drawn (pieceVertices()).
+struct SmoothMesh;
+
+struct PlacedMesh {
+    const SmoothMesh* mesh = nullptr;
+    Affine toPixels;
+    Color tint;
+    float featherPx = 1;
+};
+
 struct DrawItem {
     enum class Kind { Triangles, Text, PushClip, PopClip, StaticBegin, StaticEnd };
     Kind kind = Kind::Triangles;
@@ -52,6 +66,10 @@ struct DrawItem {
     std::string text;  // UTF-8
     PixelRect box;     // text box, or clip rectangle
     TextStyle style;
+    std::uint64_t key = 0;  // pieces only; 0 for a batch of loose triangles
+    PixelRect bounds;       // pieces only
+    PlacedMesh placed;      // a piece whose vertices are still to be made from its mesh
+    bool piece() const { return key != 0; }
 };
 
 class DrawList {
@@ -62,6 +80,14 @@ class DrawList {
     // Room for `count` vertices that `indices` (into those, from 0) make into triangles.
     DrawVertex* appendIndexed(size_t count, std::span<const int> indices, TextureId texture = 0);
     void indexedTriangles(std::span<const DrawVertex> vertices, std::span<const int> indices);
+    // A new piece, to fill in place; `key` is made non-zero.
+    DrawItem& piece(std::uint64_t key);
+    // Lists drawn straight by a backend leave kept meshes unplaced; others (for
+    // code that reads the vertices) place everything.
+    void deferKeptMeshes(bool on) { deferKeptMeshes_ = on; }
+    bool defersKeptMeshes() const { return deferKeptMeshes_; }
+    // Gives every unplaced piece its vertices, so the list no longer needs its meshes.
+    void placeMeshes();
     void text(std::string utf8, PixelRect box, const TextStyle& style);
     void pushClip(PixelRect rect);
     void popClip();
@@ -70,13 +96,16 @@ class DrawList {
     // Empties the list but keeps its vertex buffers for the next frame.
     void clear();
     const std::vector<DrawItem>& items() const { return items_; }
+    // Unplaced pieces count their mesh's vertices.
     size_t vertexCount() const;
 
   private:
     DrawItem& newItem(DrawItem::Kind kind);
+    bool extendsBatch(TextureId texture) const;
     std::vector<DrawItem> items_;
     std::vector<std::vector<DrawVertex>> spare_;  // emptied buffers with their capacity
     std::vector<std::vector<int>> spareIndices_;
+    bool deferKeptMeshes_ = false;
 };
 
 // How the world maps to the screen this frame.

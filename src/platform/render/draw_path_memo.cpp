@@ -1,11 +1,28 @@
 #include "platform/render/draw_path_memo.h"
 
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
 
 #include "platform/core/json.h"
 #include "platform/services/data_folder.h"
 
 namespace ink {
+
+bool hasGpuDevice(const std::string& devices) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto anyStartingWith = [&](const fs::path& folder, std::initializer_list<std::string_view> prefixes) {
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            for (std::string_view prefix : prefixes)
+                if (name.starts_with(prefix)) return true;
+        }
+        return false;
+    };
+    return anyStartingWith(fs::path(devices) / "dri", {"card", "renderD"}) ||
+           anyStartingWith(devices, {"nvidia"});
+}
 
 std::string drawPathMemoFile() {
     return dataFile("cache/draw-path.json");

@@ -20,6 +20,11 @@ struct DrawPathMemo {
 // A memo older than this is looked at again, so a GPU driver installed since is found.
 inline constexpr int64_t kDrawPathMemoSeconds = 7 * 24 * 3600;
 
+// Whether `devices` ("/dev") holds a GPU's device: a DRM card or render node, or
+// NVIDIA's own. Without one, GL on Linux can only rasterise on the CPU, so the
+// window need not open a renderer to learn it.
+bool hasGpuDevice(const std::string& devices = "/dev");
+
 // "<data folder>/cache/draw-path.json"
 std::string drawPathMemoFile();
 // Nothing for a missing, unreadable or malformed memo: the renderer is then asked again.

@@ -42,6 +42,7 @@ const SmoothMesh& LineRenderer::mesh() {
                      lerp(startColor, endColor, t)};
     }
     strokePolyline(mesh_, points, {loop, numCapVertices, numCornerVertices});
+    keep(mesh_);  // until the next change of points or look
     return mesh_;
 }
 

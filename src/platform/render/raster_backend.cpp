@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/hash.h"
+#include "platform/render/smooth_mesh.h"
 #include "platform/render/text_placement.h"
 #include "platform/render/text_renderer.h"
 #include "platform/render/texture.h"
@@ -57,27 +60,18 @@ constexpr long long kTextKeepFrames = 60;
 
 // What a run of items draws, as one number: equal runs draw equal pixels.
 uint64_t contentHash(std::span<const DrawItem> items) {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* data, size_t bytes) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        uint32_t word;
-        size_t i = 0;
-        for (; i + 4 <= bytes; i += 4) {
-            std::memcpy(&word, p + i, 4);
-            h = (h ^ word) * 1099511628211ull;
-        }
-        for (; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    };
+    uint64_t h = kFnvOffset;
     for (const DrawItem& item : items) {
-        mix(&item.kind, sizeof item.kind);
-        mix(&item.texture, sizeof item.texture);
-        mix(item.vertices.data(), item.vertices.size() * sizeof(DrawVertex));
-        mix(item.indices.data(), item.indices.size() * sizeof(int));
-        mix(&item.box, sizeof item.box);
-        if (item.kind == DrawItem::Kind::Text) {
-            std::string key = textKey(item);
-            mix(key.data(), key.size());
+        h = hashValue(item.kind, h);
+        h = hashValue(item.texture, h);
+        if (item.piece()) {
+            h = hashValue(item.key, h);
+        } else {
+            h = hashWords(item.vertices.data(), item.vertices.size() * sizeof(DrawVertex), h);
+            h = hashWords(item.indices.data(), item.indices.size() * sizeof(int), h);
         }
+        h = hashValue(item.box, h);
+        if (item.kind == DrawItem::Kind::Text) h = fnv1a(textKey(item), h);
     }
     return h;
 }
@@ -99,19 +93,97 @@ PixelBox intersection(const PixelBox& a, const PixelBox& b) {
     return r;
 }
 
+// A piece the same this many frames running joins the still layer.
+constexpr int kStillFrames = 3;
+// Past this many changed places, or half the target, the still layer is drawn anew whole.
+constexpr size_t kMostRepairs = 8;
+
+// Pixels of the target's size and what was drawn into them.
+struct KeptLayer {
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+    uint64_t key = 0;
+    bool holds(const PixelTarget& t, uint64_t k) const {
+        return !pixels.empty() && width == t.width && height == t.height && key == k;
+    }
+    PixelTarget reset(const PixelTarget& t, uint64_t k) {
+        pixels.resize(static_cast<size_t>(t.width) * t.height);
+        width = t.width, height = t.height, key = k;
+        return view();
+    }
+    PixelTarget view() { return {pixels.data(), width, height, width}; }
+};
+
+struct StillPiece {
+    uint64_t key;
+    PixelBox box;
+    size_t item;  // index among this frame's items
+};
+
+bool overlap(const PixelBox& a, const PixelBox& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+long long area(const PixelBox& b) {
+    return static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
+}
+
+PixelBox unite(const PixelBox& a, const PixelBox& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// The places where two lists of still pieces differ: the boxes of the pieces in
+// one and not the other. Sets `whole` when the pieces both hold come in another
+// order, which only drawing everything again puts right.
+std::vector<PixelBox> changedPlaces(const std::vector<StillPiece>& was, const std::vector<StillPiece>& now,
+                                    bool& whole) {
+    std::unordered_map<uint64_t, int> count;
+    for (const StillPiece& p : was) ++count[p.key];
+    std::vector<PixelBox> places;
+    std::vector<uint64_t> kept;
+    for (const StillPiece& p : now) {
+        auto it = count.find(p.key);
+        if (it != count.end() && it->second > 0) {
+            --it->second;
+            kept.push_back(p.key);
+        } else {
+            places.push_back(p.box);
+        }
+    }
+    size_t next = 0;
+    for (const StillPiece& p : was) {
+        auto it = count.find(p.key);
+        if (it->second > 0) {
+            --it->second;
+            places.push_back(p.box);
+        } else if (next < kept.size() && kept[next] == p.key) {
+            ++next;
+        } else {
+            whole = true;
+        }
+    }
+    whole = whole || next != kept.size();
+    return places;
+}
+
 }  // namespace
 
 struct RasterRenderBackend::Caches {
     TriangleRaster raster;
     std::unordered_map<std::string, CachedText> text;
     std::unordered_map<TextureId, PremultipliedPicture> pictures;
+    std::vector<DrawVertex> placed;
     std::vector<RasterVertex> scratch;
     std::vector<PixelBox> clips;
     long long frame = 0;
-    // The leading static run, drawn over the clear colour, and what it was drawn from.
-    std::vector<std::uint32_t> staticPixels;
-    int staticWidth = 0, staticHeight = 0;
-    uint64_t staticKey = 0;
+    // The leading static run over the clear colour (the paper), and that with the
+    // pieces that stand still drawn over it.
+    KeptLayer paper, still;
+    std::vector<StillPiece> stillPieces, chosen;
+    // Frames running that each piece's key has been drawn, this frame's and the last's.
+    std::unordered_map<uint64_t, int> seen, seenBefore;
+    std::vector<char> kept;  // per item after the static run: drawn from the still layer
+    std::vector<PixelBox> moving;
 };
 
 RasterRenderBackend::RasterRenderBackend() : caches_(std::make_unique<Caches>()) {}
@@ -122,103 +194,197 @@ size_t RasterRenderBackend::cachedTextCount() const {
     return caches_->text.size();
 }
 
+size_t RasterRenderBackend::keptPieceCount() const {
+    return caches_->chosen.size();
+}
+
 void RasterRenderBackend::render(const DrawList& list, Color clear, PixelTarget target) {
     Caches& c = *caches_;
     ++c.frame;
     c.raster.setTarget(target);
     std::span<const DrawItem> items = list.items();
     const std::uint32_t clearPixel = premultiplied(toArgb(clear));
-    if (!copyStaticLayer(items, clearPixel)) {
+    const std::uint32_t* paper = paperLayer(items, clearPixel);
+    chooseStillPieces(items);
+    if (!c.chosen.empty()) {
+        updateStillLayer(items, paper, clearPixel);
+        c.raster.copyFrom(c.still.pixels.data());
+    } else if (paper) {
+        c.raster.copyFrom(paper);
+    } else {
         c.raster.clear(clearPixel);
-        c.staticPixels.clear();
     }
-    drawItems(items);
+    drawItems(items, Pass::Rest);
     std::erase_if(c.text, [&](const auto& e) { return c.frame - e.second.lastUsed > kTextKeepFrames; });
     std::erase_if(c.pictures, [](const auto& e) { return texturePixels(e.first) == nullptr; });
 }
 
 // A leading static run is drawn once, over the clear colour, into pixels of the
-// target's size; while the run stays the same the frame starts with one copy of
-// those instead of a clear and the run's triangles.
-bool RasterRenderBackend::copyStaticLayer(std::span<const DrawItem>& items, std::uint32_t clear) {
-    if (items.empty() || items.front().kind != DrawItem::Kind::StaticBegin) return false;
+// target's size, and drawn again only when the run changes. Null without a run.
+const std::uint32_t* RasterRenderBackend::paperLayer(std::span<const DrawItem>& items, std::uint32_t clear) {
+    if (items.empty() || items.front().kind != DrawItem::Kind::StaticBegin) return nullptr;
     auto end = std::find_if(items.begin(), items.end(),
                             [](const DrawItem& i) { return i.kind == DrawItem::Kind::StaticEnd; });
-    if (end == items.end()) return false;
+    if (end == items.end()) return nullptr;
     Caches& c = *caches_;
     const PixelTarget target = c.raster.target();
     std::span<const DrawItem> layer(items.begin() + 1, end);
-    const uint64_t key = (contentHash(layer) ^ clear) * 1099511628211ull;
-    if (c.staticPixels.empty() || c.staticWidth != target.width || c.staticHeight != target.height ||
-        c.staticKey != key) {
-        c.staticPixels.resize(static_cast<size_t>(target.width) * target.height);
-        c.staticWidth = target.width, c.staticHeight = target.height, c.staticKey = key;
-        c.raster.setTarget({c.staticPixels.data(), target.width, target.height, target.width});
+    const uint64_t key = hashValue(clear, contentHash(layer));
+    if (!c.paper.holds(target, key)) {
+        c.raster.setTarget(c.paper.reset(target, key));
         c.raster.clear(clear);
-        drawItems(layer);
+        drawItems(layer, Pass::All);
         c.raster.setTarget(target);
     }
-    c.raster.copyFrom(c.staticPixels.data());
     items = {end + 1, items.end()};
-    return true;
+    return c.paper.pixels.data();
 }
 
-void RasterRenderBackend::drawItems(std::span<const DrawItem> items) {
+// Chooses the pieces (and texts) drawn from the still layer. One qualifies once
+// it has stood still for a few frames, unless something drawn before it and not
+// kept overlaps it: moving it under that would change the picture. Clips and
+// loose triangles end the search, so the order of what is kept never crosses them.
+void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
+    Caches& c = *caches_;
+    std::swap(c.seen, c.seenBefore);
+    c.seen.clear();
+    c.kept.assign(items.size(), 0);
+    c.moving.clear();
+    c.chosen.clear();
+    bool open = true;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        uint64_t key = item.key;
+        PixelBox box;
+        if (item.kind == DrawItem::Kind::Text) {
+            if (!open || item.style.color.a <= 0) continue;
+            PlacedText text = placedText(item);
+            key = hashValue(textAlpha(item), hashValue(text.box, text.key)) | 1;
+            box = text.box;
+        } else if (!item.piece()) {
+            open = false;
+            continue;
+        } else {
+            box = clipBox(item.bounds);
+        }
+        auto before = c.seenBefore.find(key);
+        const int frames = (before == c.seenBefore.end() ? 0 : before->second) + 1;
+        c.seen[key] = frames;
+        if (!open) continue;
+        if (frames >= kStillFrames && std::none_of(c.moving.begin(), c.moving.end(),
+                                                   [&](const PixelBox& m) { return overlap(box, m); })) {
+            c.kept[i] = 1;
+            c.chosen.push_back({key, box, i});
+        } else {
+            c.moving.push_back(box);
+        }
+    }
+}
+
+// Brings the still layer to the paper (or clear colour) with the chosen pieces
+// over it, redrawing only where the pieces changed when it can.
+void RasterRenderBackend::updateStillLayer(std::span<const DrawItem> items, const std::uint32_t* paper,
+                                           std::uint32_t clear) {
+    Caches& c = *caches_;
+    const PixelTarget target = c.raster.target();
+    const uint64_t base = paper ? c.paper.key : hashValue(clear);
+    bool whole = !c.still.holds(target, base);
+    std::vector<PixelBox> places = changedPlaces(c.stillPieces, c.chosen, whole);
+    std::swap(c.stillPieces, c.chosen);
+    c.chosen = c.stillPieces;
+    if (!whole && places.empty()) return;
+    if (places.size() > kMostRepairs) {
+        PixelBox all = places.front();
+        for (const PixelBox& p : places) all = unite(all, p);
+        places = {all};
+    }
+    const PixelBox screen{0, 0, target.width, target.height};
+    long long changed = 0;
+    for (PixelBox& p : places) changed += area(p = intersection(p, screen));
+    if (whole || 2 * changed > area(screen)) places = {screen};
+    c.raster.setTarget(whole ? c.still.reset(target, base) : c.still.view());
+    for (const PixelBox& place : places) {
+        if (area(place) == 0) continue;
+        for (int y = place.y0; y < place.y1; ++y) {
+            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * target.width;
+            std::uint32_t* to = c.still.pixels.data() + row;
+            if (paper)
+                std::copy(paper + row + place.x0, paper + row + place.x1, to + place.x0);
+            else
+                std::fill(to + place.x0, to + place.x1, clear);
+        }
+        c.raster.setClip(place);
+        for (const StillPiece& p : c.stillPieces)
+            if (overlap(p.box, place)) drawItem(items[p.item]);
+    }
+    c.raster.setTarget(target);
+}
+
+// The text's picture, made on first use, with where it goes.
+RasterRenderBackend::PlacedText RasterRenderBackend::placedText(const DrawItem& item) {
+    Caches& c = *caches_;
+    std::string key = textKey(item);
+    auto it = c.text.find(key);
+    if (it == c.text.end()) {
+        CachedText entry;
+        if (SDL_Surface* s = rasterizeText(item.text, item.style, item.style.wrap ? item.box.w : 0)) {
+            entry.picture = premultipliedCopy(s);
+            SDL_FreeSurface(s);
+        }
+        it = c.text.emplace(std::move(key), std::move(entry)).first;
+    }
+    it->second.lastUsed = c.frame;
+    const PremultipliedPicture& p = it->second.picture;
+    TextCorner at = textCorner(item, p.width, p.height);
+    return {p.view(), {at.x, at.y, at.x + p.width, at.y + p.height}, fnv1a(it->first)};
+}
+
+std::optional<RasterPicture> RasterRenderBackend::picture(TextureId id) {
+    Caches& c = *caches_;
+    auto it = c.pictures.find(id);
+    if (it == c.pictures.end()) {
+        SDL_Surface* pixels = texturePixels(id);
+        if (!pixels) return std::nullopt;
+        it = c.pictures.emplace(id, premultipliedCopy(pixels)).first;
+    }
+    return it->second.view();
+}
+
+void RasterRenderBackend::drawItem(const DrawItem& item) {
+    Caches& c = *caches_;
+    if (item.kind == DrawItem::Kind::Text) {
+        if (item.style.color.a <= 0) return;
+        PlacedText t = placedText(item);
+        if (t.picture.pixels) c.raster.blit(t.picture, t.box.x0, t.box.y0, textAlpha(item));
+        return;
+    }
+    std::optional<RasterPicture> pic;
+    if (item.texture != 0 && !(pic = picture(item.texture))) return;
+    std::span<const DrawVertex> vertices = pieceVertices(item, c.placed);
+    c.scratch.resize(vertices.size());
+    std::transform(vertices.begin(), vertices.end(), c.scratch.begin(), [](const DrawVertex& v) {
+        return RasterVertex{
+            onPixelGrid(v.position.x), onPixelGrid(v.position.y), v.uv.x,           v.uv.y, toByte(v.color.r),
+            toByte(v.color.g),         toByte(v.color.b),         toByte(v.color.a)};
+    });
+    c.raster.triangles(c.scratch, pieceIndices(item), pic ? &*pic : nullptr);
+}
+
+void RasterRenderBackend::drawItems(std::span<const DrawItem> items, Pass pass) {
     Caches& c = *caches_;
     c.clips.clear();
     c.raster.resetClip();
     const PixelTarget target = c.raster.target();
     const PixelBox whole{0, 0, target.width, target.height};
-    auto picture = [&](TextureId id) -> const PremultipliedPicture* {
-        auto it = c.pictures.find(id);
-        if (it != c.pictures.end()) return &it->second;
-        SDL_Surface* pixels = texturePixels(id);
-        if (!pixels) return nullptr;
-        return &c.pictures.emplace(id, premultipliedCopy(pixels)).first->second;
-    };
 
-    for (const DrawItem& item : items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        if (pass != Pass::All && (c.kept[i] != 0) != (pass == Pass::Still)) continue;
         switch (item.kind) {
-            case DrawItem::Kind::Triangles: {
-                const PremultipliedPicture* pic = nullptr;
-                if (item.texture != 0 && !(pic = picture(item.texture))) break;
-                c.scratch.resize(item.vertices.size());
-                std::transform(item.vertices.begin(), item.vertices.end(), c.scratch.begin(),
-                               [](const DrawVertex& v) {
-                                   return RasterVertex{onPixelGrid(v.position.x),
-                                                       onPixelGrid(v.position.y),
-                                                       v.uv.x,
-                                                       v.uv.y,
-                                                       toByte(v.color.r),
-                                                       toByte(v.color.g),
-                                                       toByte(v.color.b),
-                                                       toByte(v.color.a)};
-                               });
-                RasterPicture view;
-                if (pic) view = pic->view();
-                c.raster.triangles(c.scratch, item.indices, pic ? &view : nullptr);
+            case DrawItem::Kind::Triangles:
+            case DrawItem::Kind::Text:
+                drawItem(item);
                 break;
-            }
-            case DrawItem::Kind::Text: {
-                if (item.style.color.a <= 0) break;
-                std::string key = textKey(item);
-                auto it = c.text.find(key);
-                if (it == c.text.end()) {
-                    CachedText entry;
-                    if (SDL_Surface* s =
-                            rasterizeText(item.text, item.style, item.style.wrap ? item.box.w : 0)) {
-                        entry.picture = premultipliedCopy(s);
-                        SDL_FreeSurface(s);
-                    }
-                    it = c.text.emplace(std::move(key), std::move(entry)).first;
-                }
-                CachedText& t = it->second;
-                t.lastUsed = c.frame;
-                if (t.picture.pixels.empty()) break;
-                TextCorner at = textCorner(item, t.picture.width, t.picture.height);
-                c.raster.blit(t.picture.view(), at.x, at.y, textAlpha(item));
-                break;
-            }
             case DrawItem::Kind::PushClip: {
                 PixelBox box = intersection(clipBox(item.box), c.clips.empty() ? whole : c.clips.back());
                 c.clips.push_back(box);

@@ -1,11 +1,13 @@
 // Draws DrawLists on the CPU with our own TriangleRaster into 32-bit ARGB
 // pixels: the offscreen target, and the window whenever the renderer it was
-// given rasterises in software anyway. Keeps the paper layer as pixels while it
-// stays the same, and the pixels of pictures and of text (by text and style;
-// dropped after a second unused).
+// given rasterises in software anyway. Keeps as pixels the paper layer and, over
+// it, the pieces that stand still, while they stay the same; and the pixels of
+// pictures and of text (by text and style; dropped after a second unused).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/render/draw_list.h"
 #include "platform/render/triangle_raster.h"
@@ -22,10 +24,24 @@ class RasterRenderBackend {
     // Clears `target` to `clear` (opaque) and draws the list over it.
     void render(const DrawList& list, Color clear, PixelTarget target);
     size_t cachedTextCount() const;
+    // Pieces of the last frame that were drawn from the kept layer.
+    size_t keptPieceCount() const;
 
   private:
-    bool copyStaticLayer(std::span<const DrawItem>& items, std::uint32_t clear);
-    void drawItems(std::span<const DrawItem> items);
+    enum class Pass { All, Still, Rest };
+    const std::uint32_t* paperLayer(std::span<const DrawItem>& items, std::uint32_t clear);
+    void chooseStillPieces(std::span<const DrawItem> items);
+    void updateStillLayer(std::span<const DrawItem> items, const std::uint32_t* paper, std::uint32_t clear);
+    struct PlacedText {
+        RasterPicture picture;
+        PixelBox box;
+        uint64_t key;  // the picture's
+    };
+    PlacedText placedText(const DrawItem& item);
+    std::optional<RasterPicture> picture(TextureId id);
+    // A triangles or text item.
+    void drawItem(const DrawItem& item);
+    void drawItems(std::span<const DrawItem> items, Pass pass);
     struct Caches;
     std::unique_ptr<Caches> caches_;
 };

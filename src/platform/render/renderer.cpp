@@ -14,6 +14,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/line_renderer.h"
 #include "platform/render/raster_backend.h"
+#include "platform/render/smooth_mesh.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/text_placement.h"
 #include "platform/render/text_renderer.h"
@@ -87,6 +88,7 @@ void drawSorted(std::vector<PassEntry>& entries, DrawList& out, const RenderView
 
 Color buildFrame(const Scene& scene, const Screen& screen, DrawList& out) {
     out.clear();
+    out.deferKeptMeshes(true);
     HierarchyOrder hierarchy(scene);
     std::vector<PassEntry> world, overlay;
     for (Drawable* d : Drawable::enabledDrawables()) {
@@ -145,6 +147,7 @@ constexpr long long kTextKeepFrames = 60;
 struct SdlRenderBackend::Caches {
     std::unordered_map<std::string, CachedText> text;
     std::unordered_map<TextureId, TexturePtr> pictures;
+    std::vector<DrawVertex> placed;
     std::vector<SDL_Vertex> scratch;
     std::vector<SDL_Rect> clips;
     long long frame = 0;
@@ -197,16 +200,18 @@ void SdlRenderBackend::drawItems(std::span<const DrawItem> items) {
             case DrawItem::Kind::Triangles: {
                 SDL_Texture* texture = nullptr;
                 if (item.texture != 0 && !(texture = pictureTexture(item.texture))) break;
-                c.scratch.resize(item.vertices.size());
-                for (size_t i = 0; i < item.vertices.size(); ++i) {
-                    const DrawVertex& v = item.vertices[i];
+                std::span<const DrawVertex> vertices = pieceVertices(item, c.placed);
+                c.scratch.resize(vertices.size());
+                for (size_t i = 0; i < vertices.size(); ++i) {
+                    const DrawVertex& v = vertices[i];
                     c.scratch[i] = {
                         {v.position.x, v.position.y},
                         {toByte(v.color.r), toByte(v.color.g), toByte(v.color.b), toByte(v.color.a)},
                         {v.uv.x, v.uv.y}};
                 }
-                const int* indices = item.indices.empty() ? nullptr : item.indices.data();
-                const int indexCount = static_cast<int>(item.indices.size());
+                std::span<const int> all = pieceIndices(item);
+                const int* indices = all.empty() ? nullptr : all.data();
+                const int indexCount = static_cast<int>(all.size());
                 SDL_RenderGeometry(renderer_, texture, c.scratch.data(), static_cast<int>(c.scratch.size()),
                                    indices, indexCount);
                 break;

@@ -21,7 +21,9 @@ namespace ink {
 class RasterRenderBackend;
 
 // Fills `out` with the frame of `scene` on `screen` (nothing of the scene changes)
-// and returns the colour to clear to: the camera's background.
+// and returns the colour to clear to: the camera's background. Its pieces may
+// point at meshes the scene owns: draw it before the scene changes, or place
+// them (DrawList::placeMeshes) to keep it longer.
 Color buildFrame(const Scene& scene, const Screen& screen, DrawList& out);
 
 // Draws DrawLists with SDL_RenderGeometry on a GPU renderer, keeping the textures

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <unordered_map>
+
+#include "platform/core/hash.h"
 
 namespace ink {
 
@@ -466,15 +469,7 @@ struct VertexKey {
 };
 
 struct VertexKeyHash {
-    size_t operator()(const VertexKey& k) const {
-        uint64_t h = 1469598103934665603ull;
-        for (float f : k.v) {
-            uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            h = (h ^ bits) * 1099511628211ull;
-        }
-        return static_cast<size_t>(h);
-    }
+    size_t operator()(const VertexKey& k) const { return static_cast<size_t>(hashValue(k.v)); }
 };
 
 }  // namespace
@@ -513,28 +508,120 @@ SmoothMesh unwelded(const SmoothMesh& mesh) {
     return out;
 }
 
+void keep(SmoothMesh& mesh) {
+    static std::atomic<std::uint64_t> next{1};
+    mesh.identity.value = next++;
+    mesh.lowest = {INFINITY, INFINITY};
+    mesh.highest = {-INFINITY, -INFINITY};
+    mesh.longestFringe = 0;
+    for (const DrawVertex& v : mesh.vertices) {
+        mesh.lowest = {std::min(mesh.lowest.x, v.position.x), std::min(mesh.lowest.y, v.position.y)};
+        mesh.highest = {std::max(mesh.highest.x, v.position.x), std::max(mesh.highest.y, v.position.y)};
+    }
+    for (Vec2 f : mesh.fringe) mesh.longestFringe = std::max(mesh.longestFringe, length(f));
+}
+
+const SmoothMesh& DerivedMesh::get(std::uint64_t recipe, const std::function<void(SmoothMesh&)>& make) {
+    if (recipe == recipe_ && mesh_.identity.value != 0) return mesh_;
+    mesh_.clear();
+    make(mesh_);
+    keep(mesh_);
+    recipe_ = recipe;
+    return mesh_;
+}
+
+namespace {
+
+// What a draw of a mesh shares between its vertices.
+struct Placement {
+    float a, b, c, d, tx, ty;
+    float fringeScale;  // pixels per feather width of fringe, before the transform's own
+    Color tint;
+    bool plainTint;
+
+    // False when the transform squashes the mesh flat (or is not a number).
+    bool setUp(const Affine& toPixels, Color tintIn, float featherPx) {
+        a = toPixels.m[0][0], b = toPixels.m[0][1], c = toPixels.m[1][0], d = toPixels.m[1][1];
+        tx = toPixels.t.x, ty = toPixels.t.y;
+        const float det = toPixels.det2();
+        if (!(std::fabs(det) > 1e-12f)) return false;
+        // Normals move with the inverse transpose; scaled so a unit fringe is featherPx long on a uniform
+        // scale.
+        fringeScale = (det < 0 ? -featherPx : featherPx) / std::sqrt(std::fabs(det));
+        tint = tintIn;
+        plainTint = tint == Color{};
+        return true;
+    }
+    DrawVertex operator()(const DrawVertex& v, Vec2 f) const {
+        Vec2 p{a * v.position.x + b * v.position.y + tx, c * v.position.x + d * v.position.y + ty};
+        if (f.x != 0 || f.y != 0) p += Vec2{d * f.x - c * f.y, -b * f.x + a * f.y} * fringeScale;
+        return {p, plainTint ? v.color : v.color * tint, v.uv};
+    }
+};
+
+size_t drawnVertexCount(const SmoothMesh& mesh) {
+    return mesh.indices.empty() ? mesh.vertices.size() - mesh.vertices.size() % 3 : mesh.vertices.size();
+}
+
+}  // namespace
+
 void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixels, Color tint,
                     float featherPx) {
-    const bool indexed = !mesh.indices.empty();
-    size_t count = indexed ? mesh.vertices.size() : mesh.vertices.size() - mesh.vertices.size() % 3;
-    if (count == 0 || tint.a <= 0) return;
-    const float a = toPixels.m[0][0], b = toPixels.m[0][1], c = toPixels.m[1][0], d = toPixels.m[1][1];
-    const float det = toPixels.det2();
-    if (!(std::fabs(det) > 1e-12f)) return;  // squashed flat (or not a number): nothing to see
-    // Normals move with the inverse transpose; scaled so a unit fringe is featherPx long on a uniform scale.
-    const float k = (det < 0 ? -featherPx : featherPx) / std::sqrt(std::fabs(det));
-    const float tx = toPixels.t.x, ty = toPixels.t.y;
-    DrawVertex* dst = indexed ? out.appendIndexed(count, mesh.indices) : out.appendTriangles(count);
-    const bool plainTint = tint == Color{};
-    for (size_t i = 0; i < count; ++i) {
-        const DrawVertex& v = mesh.vertices[i];
-        Vec2 f = mesh.fringe[i];
-        Vec2 p{a * v.position.x + b * v.position.y + tx, c * v.position.x + d * v.position.y + ty};
-        if (f.x != 0 || f.y != 0) p += Vec2{d * f.x - c * f.y, -b * f.x + a * f.y} * k;
-        dst[i].position = p;
-        dst[i].uv = v.uv;
-        dst[i].color = plainTint ? v.color : v.color * tint;
+    const size_t count = drawnVertexCount(mesh);
+    Placement place;
+    if (count == 0 || tint.a <= 0 || !place.setUp(toPixels, tint, featherPx)) return;
+    if (mesh.identity.value != 0 && out.defersKeptMeshes()) {
+        const float transform[] = {place.a, place.b, place.c, place.d, place.tx, place.ty, featherPx};
+        DrawItem& item = out.piece(hashValue(tint, hashValue(transform, hashValue(mesh.identity.value))));
+        item.placed = {&mesh, toPixels, tint, featherPx};
+        // The box of the mesh's corners, widened by the longest fringe at this transform.
+        Vec2 lo{INFINITY, INFINITY}, hi{-INFINITY, -INFINITY};
+        for (Vec2 corner : {mesh.lowest, mesh.highest, Vec2{mesh.lowest.x, mesh.highest.y},
+                            Vec2{mesh.highest.x, mesh.lowest.y}}) {
+            Vec2 p = place({corner, {}, {}}, {}).position;
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+        const float spread =
+            std::sqrt(place.a * place.a + place.b * place.b + place.c * place.c + place.d * place.d);
+        const float margin = mesh.longestFringe * std::fabs(place.fringeScale) * spread + 1;
+        item.bounds = {lo.x - margin, lo.y - margin, hi.x - lo.x + 2 * margin, hi.y - lo.y + 2 * margin};
+        return;
     }
+    DrawItem& item = out.piece(1);
+    if (!mesh.indices.empty())
+        item.indices.assign(mesh.indices.begin(), mesh.indices.end() - mesh.indices.size() % 3);
+    item.vertices.reserve(count);
+    Vec2 lo{INFINITY, INFINITY}, hi{-INFINITY, -INFINITY};
+    for (size_t i = 0; i < count; ++i) {
+        const DrawVertex v = place(mesh.vertices[i], mesh.fringe[i]);
+        item.vertices.push_back(v);
+        lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y)};
+        hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y)};
+    }
+    // A pixel of margin: backends snap and sample vertices in their own ways.
+    item.bounds = {lo.x - 1, lo.y - 1, hi.x - lo.x + 2, hi.y - lo.y + 2};
+    std::uint64_t key = hashWords(item.vertices.data(), item.vertices.size() * sizeof(DrawVertex));
+    item.key = hashWords(item.indices.data(), item.indices.size() * sizeof(int), key) | 1;
+}
+
+std::span<const DrawVertex> pieceVertices(const DrawItem& item, std::vector<DrawVertex>& scratch) {
+    const PlacedMesh& placed = item.placed;
+    if (!placed.mesh) return item.vertices;
+    const SmoothMesh& mesh = *placed.mesh;
+    Placement place;
+    scratch.clear();
+    if (!place.setUp(placed.toPixels, placed.tint, placed.featherPx)) return scratch;
+    const size_t count = drawnVertexCount(mesh);
+    scratch.resize(count);
+    for (size_t i = 0; i < count; ++i) scratch[i] = place(mesh.vertices[i], mesh.fringe[i]);
+    return scratch;
+}
+
+std::span<const int> pieceIndices(const DrawItem& item) {
+    if (!item.placed.mesh) return item.indices;
+    const std::vector<int>& indices = item.placed.mesh->indices;
+    return {indices.data(), indices.size() - indices.size() % 3};
 }
 
 }  // namespace ink

@@ -3,6 +3,7 @@
 // filled polygons and round-pen polylines (vector art and the line renderer).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -18,11 +19,43 @@ struct SmoothMesh {
     std::vector<DrawVertex> vertices;  // every three make a triangle, unless indexed; local units, y up
     std::vector<Vec2> fringe;          // per vertex, in feather widths; zero inside the shape
     std::vector<int> indices;          // when set, every three name a triangle's vertices
+    // Set by keep(): a mesh that never changes again, known by this number, with
+    // its extent (positions, and the longest fringe in feather widths). A copy is
+    // a mesh of its own, free to change, so it starts without one.
+    struct Identity {
+        std::uint64_t value = 0;
+        Identity() = default;
+        Identity(const Identity&) {}
+        Identity& operator=(const Identity&) {
+            value = 0;
+            return *this;
+        }
+    } identity;
+    Vec2 lowest, highest;
+    float longestFringe = 0;
     void clear() {
         vertices.clear();
         fringe.clear();
         indices.clear();
+        identity.value = 0;
     }
+};
+
+// Marks a finished mesh as one that will not change while anything draws it (art
+// meshes): frames then tell its pieces apart by this and their transform alone,
+// and may place its vertices only when a piece is drawn.
+void keep(SmoothMesh& mesh);
+
+// A mesh made from kept ones by a recipe (cut, recoloured), made again only when
+// the recipe changes, and kept itself.
+class DerivedMesh {
+  public:
+    // `recipe` names all the result depends on, its sources' identities included.
+    const SmoothMesh& get(std::uint64_t recipe, const std::function<void(SmoothMesh&)>& make);
+
+  private:
+    std::uint64_t recipe_ = 0;
+    SmoothMesh mesh_;
 };
 
 // Shares the vertices the builders repeat (equal in every field) through indices:
@@ -58,8 +91,13 @@ void strokePolyline(SmoothMesh& mesh, std::span<const StrokePoint> points, const
 // Pixels per local unit along the longer axis of `toPixels`: what a mesh's detail must suit.
 float pixelScale(const Affine& toPixels);
 
-// Appends the mesh, transformed by `toPixels` and multiplied by `tint`.
+// Appends the mesh as a piece of its own, transformed by `toPixels` and multiplied by `tint`.
 void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixels, Color tint = {},
                     float featherPx = 1.0f);
+
+// A triangles item's vertices in pixels and the indices over them: its own, or for
+// an unplaced piece its mesh's, placed into `scratch`.
+std::span<const DrawVertex> pieceVertices(const DrawItem& item, std::vector<DrawVertex>& scratch);
+std::span<const int> pieceIndices(const DrawItem& item);
 
 }  // namespace ink

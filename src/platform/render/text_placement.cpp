@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/render/text_renderer.h"
+
 namespace ink {
 
 namespace {
@@ -29,11 +31,11 @@ std::string textKey(const DrawItem& item) {
     const TextStyle& s = item.style;
     char buf[160];
     int wrapWidth = s.wrap ? static_cast<int>(std::lround(item.box.w)) : 0;
-    std::snprintf(buf, sizeof buf, "%ld|%d|%d|%02x%02x%02x|%ld|%02x%02x%02x%02x|%d|",
-                  std::lround(s.sizePx * 4), s.bold ? 1 : 0, static_cast<int>(s.horizontal),
-                  toByte(s.color.r), toByte(s.color.g), toByte(s.color.b), std::lround(s.outlinePx * 4),
-                  toByte(s.outlineColor.r), toByte(s.outlineColor.g), toByte(s.outlineColor.b),
-                  toByte(s.outlineColor.a), wrapWidth);
+    // The sizes as the picture is drawn: in whole pixels.
+    std::snprintf(buf, sizeof buf, "%d|%d|%d|%02x%02x%02x|%d|%02x%02x%02x%02x|%d|", fontPixels(s.sizePx),
+                  s.bold ? 1 : 0, static_cast<int>(s.horizontal), toByte(s.color.r), toByte(s.color.g),
+                  toByte(s.color.b), outlinePixels(s), toByte(s.outlineColor.r), toByte(s.outlineColor.g),
+                  toByte(s.outlineColor.b), toByte(s.outlineColor.a), wrapWidth);
     return buf + item.text;
 }
 

@@ -13,8 +13,18 @@
 namespace ink {
 
 namespace {
-
 constexpr int kMaxFontPx = 400;
+}  // namespace
+
+int fontPixels(float sizePx) {
+    return std::clamp(static_cast<int>(std::lround(sizePx)), 1, kMaxFontPx);
+}
+
+int outlinePixels(const TextStyle& style) {
+    return style.outlinePx > 0 ? std::max(1, static_cast<int>(std::lround(style.outlinePx))) : 0;
+}
+
+namespace {
 
 // Opened fonts by (pixel size, bold, outline pixels); closed at exit.
 class FontCache {
@@ -27,7 +37,7 @@ class FontCache {
 
     TTF_Font* get(float sizePx, bool bold, int outlinePx) {
         if (!ready()) return nullptr;
-        int px = std::clamp(static_cast<int>(std::lround(sizePx)), 1, kMaxFontPx);
+        int px = fontPixels(sizePx);
         auto key = std::make_tuple(px, bold, outlinePx);
         auto it = fonts_.find(key);
         if (it != fonts_.end()) return it->second;
@@ -71,10 +81,6 @@ class FontCache {
 FontCache& fonts() {
     static FontCache cache;
     return cache;
-}
-
-int outlinePixels(const TextStyle& style) {
-    return style.outlinePx > 0 ? std::max(1, static_cast<int>(std::lround(style.outlinePx))) : 0;
 }
 
 int lineWidth(TTF_Font* font, const std::string& line) {

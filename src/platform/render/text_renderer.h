@@ -36,6 +36,10 @@ class TextRenderer : public Drawable, public ColorTarget {
 // Lines of `utf8` as they are drawn: broken at newlines and, above 0, at maxWidth pixels.
 std::vector<std::string> breakTextLines(const std::string& utf8, const TextStyle& style, float maxWidth);
 
+// The whole pixel sizes a style's text is drawn at: its font and its outline.
+int fontPixels(float sizePx);
+int outlinePixels(const TextStyle& style);
+
 // The laid-out text as RGBA pixels with full alpha (the backend applies the colour's
 // alpha), lines aligned by style.horizontal; the caller frees it. nullptr without a font.
 SDL_Surface* rasterizeText(const std::string& utf8, const TextStyle& style, float maxWidth);

@@ -460,6 +460,7 @@ const SmoothMesh& VectorArt::meshFor(float pixelsPerUnit) const {
     SmoothMesh& mesh = meshes_[key];
     tessellate(*shapes_, classPixelsPerUnit(key), mesh);
     weld(mesh);
+    keep(mesh);
     return mesh;
 }
 

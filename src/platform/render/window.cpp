@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <thread>
 
 #include "platform/audio/audio.h"
 #include "platform/core/frame_stats.h"
@@ -115,7 +116,7 @@ class Window {
         }
         SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
         std::string description;
-        if (!openRememberedCpuPath(description) && !openRenderer(description)) return;
+        if (!openKnownCpuPath(description) && !openRenderer(description)) return;
         FrameStats::instance().setDrawPath(raster_ ? "raster" : "gpu", description);
         log::info("window: drawing " +
                   std::string(raster_ ? "with our rasteriser (the renderer was " : "on ") + description +
@@ -124,15 +125,22 @@ class Window {
         FrameStats::instance().markStartup("window");
     }
 
-    // A machine the last window found without a GPU opens straight on our rasteriser;
-    // a renderer the player picked (SDL_RENDER_DRIVER) is always opened instead.
-    bool openRememberedCpuPath(std::string& description) {
+    // A Linux desktop without a GPU device, or a machine the last window found
+    // without a GPU, opens straight on our rasteriser; a renderer the player picked
+    // (SDL_RENDER_DRIVER) is always opened instead.
+    bool openKnownCpuPath(std::string& description) {
         if (SDL_GetHint(SDL_HINT_RENDER_DRIVER)) return false;
-        auto memo = readDrawPathMemo(drawPathMemoFile());
-        if (!memo || !drawPathMemoHolds(*memo, videoDriver(), displayName(), secondsNow())) return false;
+        const std::string driver = videoDriver();
+        const bool linuxDesktop = driver == "x11" || driver == "wayland" || driver == "kmsdrm";
+        if (linuxDesktop && !hasGpuDevice()) {
+            description = "no GPU device";
+        } else {
+            auto memo = readDrawPathMemo(drawPathMemoFile());
+            if (!memo || !drawPathMemoHolds(*memo, driver, displayName(), secondsNow())) return false;
+            description = memo->renderer + " (remembered)";
+        }
         if (!SDL_GetWindowSurface(window_)) return false;
         raster_ = std::make_unique<RasterRenderBackend>();
-        description = memo->renderer + " (remembered)";
         return true;
     }
 
@@ -263,7 +271,8 @@ class Window {
             // sleep follows; without it (or with one that does not wait, as on a virtual
             // display), or while hidden, sleep to the target instead of spinning.
             double paced = pacedFrameSeconds(hidden_);
-            if (spent < paced) SDL_Delay(static_cast<Uint32>((paced - spent) * 1000));
+            // To the microsecond: whole milliseconds would run a 300 fps target near 500.
+            if (spent < paced) std::this_thread::sleep_for(std::chrono::duration<double>(paced - spent));
         }
         // A quit the game asked for (its quit question) leaves through the same focus
         // loss as closing the window, so the record is stored either way.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/hash.h"
 #include "platform/render/vector_art.h"
 
 namespace ink {
@@ -177,6 +178,7 @@ const SmoothMesh& Image::plainShape(const UiRect& rect, float pixelsPerUnit) {
     }
     fillPolygon(shape_, outline, [](Vec2) { return Color{1, 1, 1, 1}; });
     weld(shape_);
+    keep(shape_);
     return shape_;
 }
 
@@ -200,11 +202,15 @@ void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
     } else {
         return;
     }
-    SmoothMesh cut;
     if (imageType == ImageType::Filled) {
-        cut = clipToFill(mesh->indices.empty() ? *mesh : unwelded(*mesh), meshBounds,
-                         {fillMethod, fillOrigin, fillAmount, fillClockwise});
-        mesh = &cut;
+        const FillSpec fill{fillMethod, fillOrigin, fillAmount, fillClockwise};
+        const float fillFields[] = {static_cast<float>(fill.method), static_cast<float>(fill.origin),
+                                    fill.amount, fill.clockwise ? 1.0f : 0.0f};
+        const std::uint64_t recipe =
+            hashValue(fillFields, hashValue(meshBounds, hashValue(mesh->identity.value)));
+        mesh = &filled_.get(recipe, [&](SmoothMesh& cut) {
+            cut = clipToFill(mesh->indices.empty() ? *mesh : unwelded(*mesh), meshBounds, fill);
+        });
     }
     Affine toPixels = ctx.toPixels * meshToLocal;
     if (!ctx.flat && ctx.saturation >= 1) {
@@ -212,8 +218,13 @@ void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
         return;
     }
     // Shadows and greyed controls change each vertex's own colour.
-    SmoothMesh shaded = *mesh;
-    for (DrawVertex& v : shaded.vertices) v.color = ctx.shade(v.color * color_);
+    const Color shades[] = {color_, ctx.flat ? *ctx.flat : Color{}, ctx.tint, {ctx.saturation, 0, 0, 0}};
+    const SmoothMesh& shaded =
+        (ctx.flat ? shadow_ : shaded_)
+            .get(hashValue(shades, hashValue(mesh->identity.value)), [&](SmoothMesh& recoloured) {
+                recoloured = *mesh;
+                for (DrawVertex& v : recoloured.vertices) v.color = ctx.shade(v.color * color_);
+            });
     drawSmoothMesh(out, shaded, toPixels);
 }
 

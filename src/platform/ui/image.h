@@ -55,6 +55,8 @@ class Image : public UiGraphic {
     SmoothMesh shape_;
     UiRect shapeRect_;
     float shapeRadius_ = -1, shapePixels_ = -1;
+    // The shape as cut by the fill, and recoloured for the face and for its shadow.
+    DerivedMesh filled_, shaded_, shadow_;
 };
 
 }  // namespace ink

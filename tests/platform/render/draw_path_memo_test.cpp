@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 #include "support/temp_dir.h"
 
 namespace ink {
@@ -55,6 +59,28 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldsCase{"a_week_later", "x11", ":0", kNow + kDrawPathMemoSeconds, false},
                       HoldsCase{"clock_set_back", "x11", ":0", kNow - 60, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Device folders as a machine shows them: any DRM node or NVIDIA's own device is a GPU.
+TEST(DrawPathMemo, AGpuIsADeviceNodeOfItsKind) {
+    const std::pair<std::vector<const char*>, bool> cases[] = {
+        {{}, false},
+        {{"null", "tty0", "dri/by-path"}, false},
+        {{"dri/card0"}, true},
+        {{"dri/renderD128"}, true},
+        {{"nvidia0", "nvidiactl"}, true},
+    };
+    for (const auto& [devices, gpu] : cases) {
+        TempDir dev("inkguard-dev-");
+        std::string listed;
+        for (const char* d : devices) {
+            std::filesystem::create_directories((dev.path / d).parent_path());
+            dev.write(d, "");
+            listed += std::string(d) + " ";
+        }
+        EXPECT_EQ(hasGpuDevice(dev.str()), gpu) << listed;
+    }
+    EXPECT_FALSE(hasGpuDevice("/no/such/folder"));
+}
 
 }  // namespace
 }  // namespace ink

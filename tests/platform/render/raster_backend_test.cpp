@@ -1,0 +1,129 @@
+#include "platform/render/raster_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/render/smooth_mesh.h"
+
+namespace ink {
+namespace {
+
+constexpr int kSize = 48;
+
+// A see-through square of art, 10 units a side, kept like an art mesh.
+const SmoothMesh& square(Color c) {
+    static std::vector<std::unique_ptr<SmoothMesh>> made;
+    auto mesh = std::make_unique<SmoothMesh>();
+    const Vec2 outline[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    fillPolygon(*mesh, outline, [c](Vec2) { return c; });
+    weld(*mesh);
+    keep(*mesh);
+    return *made.emplace_back(std::move(mesh));
+}
+
+void place(DrawList& out, const SmoothMesh& mesh, Vec2 at, float turn = 0) {
+    Affine toPixels = Affine::fromTRS({at.x, at.y, 0}, {0, 0, turn}, {1, 1, 1});
+    drawSmoothMesh(out, mesh, toPixels);
+}
+
+struct FramesCase {
+    const char* name;
+    std::function<void(DrawList&, int frame)> draw;
+    friend void PrintTo(const FramesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Frames drawn by one backend that keeps what stands still must come out exactly
+// as a new backend draws each of them, which keeps nothing.
+class StillLayerTest : public ::testing::TestWithParam<FramesCase> {};
+
+TEST_P(StillLayerTest, EveryFrameMatchesOneDrawnFromNothing) {
+    RasterRenderBackend keeping;
+    std::vector<std::uint32_t> kept(kSize * kSize), fresh(kSize * kSize);
+    size_t mostKept = 0;
+    for (int frame = 0; frame < 14; ++frame) {
+        DrawList list;
+        GetParam().draw(list, frame);
+        const Color clear = frame < 11 ? Color{0.9f, 0.9f, 0.8f, 1} : Color{0.2f, 0.3f, 0.4f, 1};
+        keeping.render(list, clear, {kept.data(), kSize, kSize, kSize});
+        RasterRenderBackend{}.render(list, clear, {fresh.data(), kSize, kSize, kSize});
+        mostKept = std::max(mostKept, keeping.keptPieceCount());
+        for (int i = 0; i < kSize * kSize; ++i)
+            ASSERT_EQ(kept[i], fresh[i]) << "frame " << frame << ", pixel " << i % kSize << ", " << i / kSize;
+    }
+    EXPECT_GT(mostKept, 0u) << "the case must keep something to show anything";
+}
+
+const SmoothMesh& red = square({1, 0, 0, 0.6f});
+const SmoothMesh& green = square({0, 0.8f, 0, 0.6f});
+const SmoothMesh& blue = square({0, 0, 1, 0.6f});
+
+void paper(DrawList& out, Color c) {
+    out.beginStatic();
+    const DrawVertex v[6] = {{{0, 0}, c, {}}, {{48, 0}, c, {}},  {{48, 30}, c, {}},
+                             {{0, 0}, c, {}}, {{48, 30}, c, {}}, {{0, 30}, c, {}}};
+    out.triangles(v);
+    out.endStatic();
+}
+
+const FramesCase kFrames[] = {
+    {"StandingPiecesOverlap",
+     [](DrawList& out, int) {
+         place(out, red, {5, 5});
+         place(out, green, {10, 8}, 20);
+     }},
+    {"AMovingPieceSlidesUnderAStandingOne",
+     [](DrawList& out, int f) {
+         place(out, red, {2.0f + 2.5f * f, 20});
+         place(out, green, {20, 18});
+         place(out, blue, {30, 2});
+     }},
+    {"AStandingPieceStartsMovingThenStopsElsewhere",
+     [](DrawList& out, int f) {
+         place(out, red, {std::clamp(f - 4, 0, 4) * 6.0f + 1, 10});
+         place(out, green, {14, 14});
+     }},
+    {"PiecesComeAndGo",
+     [](DrawList& out, int f) {
+         if (f % 5 != 2) place(out, red, {4, 4});
+         place(out, green, {9, 9});
+         if (f > 6) place(out, blue, {12, 3});
+     }},
+    {"PiecesTradePlacesInTheOrder",
+     [](DrawList& out, int f) {
+         const SmoothMesh* first = f < 7 ? &red : &green;
+         const SmoothMesh* second = f < 7 ? &green : &red;
+         place(out, *first, {10, 10});
+         place(out, *second, {14, 12});
+     }},
+    {"TextAndPaperBetweenPieces",
+     [](DrawList& out, int f) {
+         paper(out, f < 9 ? Color{0.7f, 0.9f, 1, 1} : Color{1, 0.9f, 0.7f, 1});
+         place(out, red, {2, 2});
+         TextStyle style;
+         style.sizePx = 14;
+         out.text(f < 6 ? "Ab" : "Cd", {0, 20, 48, 20}, style);
+         place(out, green, {6, 22});
+         place(out, blue, {30, 30});
+     }},
+    {"ManyPiecesMoveAtOnce",
+     [](DrawList& out, int f) {
+         for (int i = 0; i < 12; ++i)
+             place(out, i % 2 ? red : blue, {static_cast<float>(i * 3), (f / 4 % 2) * 5.0f + i});
+     }},
+    {"AClipEndsWhatIsKept",
+     [](DrawList& out, int f) {
+         place(out, red, {3, 3});
+         out.pushClip({0, 0, 20, 48});
+         place(out, green, {10, 10});
+         out.popClip();
+         place(out, blue, {14.0f + f % 3, 12});
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frames, StillLayerTest, ::testing::ValuesIn(kFrames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ink
