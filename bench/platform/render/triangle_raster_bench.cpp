@@ -97,6 +97,7 @@ const std::vector<RasterBatch>* levelFrame(std::string& error) {
             options.atResult = [&](Engine& engine) {
                 DrawList list;
                 buildFrame(engine.scene(), engine.screen, list);
+                list.placeMeshes();  // every piece with its vertices, as drawn afresh
                 batches = rasterBatches(list);
             };
             PlayOutcome outcome;
