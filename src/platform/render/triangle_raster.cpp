@@ -228,6 +228,7 @@ struct OpaqueShading {
     void nextRow() { red.nextRow(), green.nextRow(), blue.nextRow(); }
 };
 
+// Colours and alpha vary.
 struct Shading {
     Gradient red, green, blue, alpha;
     void run(std::uint32_t* first, std::int64_t lo, std::int64_t count) const {
@@ -286,7 +287,7 @@ void drawRuns(const Halves& h, Span span, std::uint32_t* row, std::ptrdiff_t str
             const std::int64_t lo = std::max<std::int64_t>(0, left.next());
             const std::int64_t hi = h.last - std::max<std::int64_t>(0, right.next());
             // The next row's run starts near this one's, and blending waits on its pixels.
-            __builtin_prefetch(row + stride + lo, 1);
+            if (rows > 1) __builtin_prefetch(row + stride + std::min(lo, h.last), 1);
             if (lo <= hi) span.run(row + lo, lo, hi - lo + 1);
             span.nextRow();
         }
