@@ -19,6 +19,8 @@ constexpr std::int64_t kSampleOffset = kSubpixels / 2;
 constexpr float kFarthest = 1 << 15;
 
 constexpr std::uint32_t kLowBytes = 0x00FF00FF;
+// Bounding boxes narrower than this (pixels) are walked sample by sample.
+constexpr std::int64_t kWalkedWidth = 6;
 // In a bounding box narrower and lower than this (subpixels) every weighted sum of
 // corner values is exact in double precision, so a channel alike at all corners
 // comes out as itself at every sample.
@@ -272,13 +274,32 @@ struct Texturing {
 // edges one each. Samples of a half are inside the other short edge anyway, except
 // for the middle corner's own, where both short edges meet and agree.
 struct Halves {
+    const Edge (&edges)[3];
     const Edge &longEdge, &upperEdge, &lowerEdge;
     int upperRows, lowerRows;
     std::int64_t last;
 };
 
+// A narrow box's rows, walked sample by sample: cheaper than setting up bounds.
+template <class Span>
+void walkRuns(const Edge (&e)[3], Span& span, std::uint32_t* row, std::ptrdiff_t stride, int rows,
+              std::int64_t last) {
+    std::int64_t w0 = e[0].value + e[0].bias, w1 = e[1].value + e[1].bias, w2 = e[2].value + e[2].bias;
+    for (; rows > 0; --rows, row += stride) {
+        std::int64_t lo = 0, v0 = w0, v1 = w1, v2 = w2;
+        while (lo <= last && (v0 | v1 | v2) < 0) ++lo, v0 += e[0].stepX, v1 += e[1].stepX, v2 += e[2].stepX;
+        std::int64_t hi = lo;
+        while (hi < last && ((v0 + e[0].stepX) | (v1 + e[1].stepX) | (v2 + e[2].stepX)) >= 0)
+            ++hi, v0 += e[0].stepX, v1 += e[1].stepX, v2 += e[2].stepX;
+        if (lo <= last) span.run(row + lo, lo, hi - lo + 1);
+        span.nextRow();
+        w0 += e[0].stepY, w1 += e[1].stepY, w2 += e[2].stepY;
+    }
+}
+
 template <class Span>
 void drawRuns(const Halves& h, Span span, std::uint32_t* row, std::ptrdiff_t stride) {
+    if (h.last < kWalkedWidth) return walkRuns(h.edges, span, row, stride, h.upperRows + h.lowerRows, h.last);
     const bool followed = h.upperRows + h.lowerRows > 1;
     const bool longFromLeft = h.longEdge.stepX > 0;
     RunBound left, right;
@@ -422,7 +443,7 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
     // agree on the corner's own sample, unless the upper one is flat and has no rows of its own.
     const std::int64_t split = firstCentreFrom(y[middle]);
     const int upperRows = static_cast<int>(std::clamp<std::int64_t>(split - py0, 0, rows));
-    const Halves halves{e[middle], e[bottom], e[top], upperRows, rows - upperRows, px1 - px0};
+    const Halves halves{e, e[middle], e[bottom], e[top], upperRows, rows - upperRows, px1 - px0};
     std::uint32_t* row = target_.pixels + static_cast<std::ptrdiff_t>(py0) * target_.stride + px0;
     auto draw = [&](auto span) { drawRuns(halves, span, row, target_.stride); };
 
