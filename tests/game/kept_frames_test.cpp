@@ -2,6 +2,7 @@
 // stands still between frames: every frame must come out exactly as the same
 // frame drawn from nothing. Real levels move, turn, fade and grow their pieces
 // in ways a made-up scene may not.
+#include <utility>
 #include <vector>
 
 #include "app/tool_play.h"
@@ -22,14 +23,18 @@ class KeptFramesTest : public gametest::GameplayTest, public ::testing::WithPara
         frame();
         Color clear = buildFrame(engine().scene(), {kWidth, kHeight, 160}, list_);
         keeping_.render(list_, clear, {kept_.data(), kWidth, kHeight, kWidth});
+        intoTheLast_.render(list_, clear, {last_.data(), kWidth, kHeight, kWidth}, true);
         RasterRenderBackend{}.render(list_, clear, {fresh_.data(), kWidth, kHeight, kWidth});
         ++frames_;
         for (size_t i = 0; i < kept_.size(); ++i)
-            if (kept_[i] != fresh_[i]) {
-                ADD_FAILURE() << when << ", frame " << frames_ << ": pixel " << i % kWidth << ", "
-                              << i / kWidth << " is " << std::hex << kept_[i] << ", drawn anew " << fresh_[i];
-                return false;
-            }
+            for (auto [drawn, how] :
+                 {std::pair{kept_[i], "kept"}, std::pair{last_[i], "into the last frame"}})
+                if (drawn != fresh_[i]) {
+                    ADD_FAILURE() << when << ", frame " << frames_ << ", " << how << ": pixel " << i % kWidth
+                                  << ", " << i / kWidth << " is " << std::hex << drawn << ", drawn anew "
+                                  << fresh_[i];
+                    return false;
+                }
         mostKept_ = std::max(mostKept_, keeping_.keptPieceCount());
         return true;
     }
@@ -39,9 +44,10 @@ class KeptFramesTest : public gametest::GameplayTest, public ::testing::WithPara
         engine().input.push({kind, cam->worldToScreenPoint(world, engine().screen)});
     }
 
-    RasterRenderBackend keeping_;
+    RasterRenderBackend keeping_, intoTheLast_;
     DrawList list_;
     std::vector<std::uint32_t> kept_ = std::vector<std::uint32_t>(kWidth * kHeight),
+                               last_ = std::vector<std::uint32_t>(kWidth * kHeight),
                                fresh_ = std::vector<std::uint32_t>(kWidth * kHeight);
     int frames_ = 0;
     size_t mostKept_ = 0;

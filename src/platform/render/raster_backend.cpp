@@ -95,7 +95,8 @@ PixelBox intersection(const PixelBox& a, const PixelBox& b) {
 
 // A piece the same this many frames running joins the still layer.
 constexpr int kStillFrames = 3;
-// Past this many changed places, or half the target, the still layer is drawn anew whole.
+// Past this many separate changed places they are taken as one; past half the
+// target, the whole is drawn anew.
 constexpr size_t kMostRepairs = 8;
 
 // Pixels of the target's size and what was drawn into them.
@@ -130,6 +131,34 @@ long long area(const PixelBox& b) {
 
 PixelBox unite(const PixelBox& a, const PixelBox& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Places inside the target that overlap merged into one; past a few left, all into one.
+void mergePlaces(std::vector<PixelBox>& places, const PixelBox& target) {
+    for (PixelBox& p : places) p = intersection(p, target);
+    std::erase_if(places, [](const PixelBox& p) { return area(p) == 0; });
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < places.size() && !merged; ++i)
+            for (size_t j = i + 1; j < places.size(); ++j)
+                if (overlap(places[i], places[j])) {
+                    places[i] = unite(places[i], places[j]);
+                    places.erase(places.begin() + static_cast<ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+    }
+    if (places.size() > kMostRepairs) {
+        PixelBox all = places.front();
+        for (const PixelBox& p : places) all = unite(all, p);
+        places = {all};
+    }
+}
+
+long long totalArea(const std::vector<PixelBox>& places) {
+    long long total = 0;
+    for (const PixelBox& p : places) total += area(p);
+    return total;
 }
 
 // The places where two lists of still pieces differ: the boxes of the pieces in
@@ -183,7 +212,12 @@ struct RasterRenderBackend::Caches {
     // Frames running that each piece's key has been drawn, this frame's and the last's.
     std::unordered_map<uint64_t, int> seen, seenBefore;
     std::vector<char> kept;  // per item after the static run: drawn from the still layer
-    std::vector<PixelBox> moving;
+    // What is drawn over the still layer, this frame and the last, where it is known;
+    // and where the last frame went, for a target that keeps its pixels.
+    std::vector<PixelBox> rest, restBefore, changed;
+    bool unboundedRest = false, keptBefore = false;
+    PixelTarget lastTarget;
+    uint64_t beneathBefore = 0;  // the paper's key, or the clear colour's
 };
 
 RasterRenderBackend::RasterRenderBackend() : caches_(std::make_unique<Caches>()) {}
@@ -198,25 +232,74 @@ size_t RasterRenderBackend::keptPieceCount() const {
     return caches_->chosen.size();
 }
 
-void RasterRenderBackend::render(const DrawList& list, Color clear, PixelTarget target) {
+void RasterRenderBackend::render(const DrawList& list, Color clear, PixelTarget target,
+                                 bool targetKeepsPixels) {
     Caches& c = *caches_;
     ++c.frame;
     c.raster.setTarget(target);
     std::span<const DrawItem> items = list.items();
     const std::uint32_t clearPixel = premultiplied(toArgb(clear));
     const std::uint32_t* paper = paperLayer(items, clearPixel);
+    const uint64_t beneath = paper ? c.paper.key : hashValue(clearPixel);
     chooseStillPieces(items);
+    c.changed.clear();
+    bool whole = !targetKeepsPixels || c.unboundedRest || beneath != c.beneathBefore;
+    c.beneathBefore = beneath;
+    const std::uint32_t* base = paper;
     if (!c.chosen.empty()) {
-        updateStillLayer(items, paper, clearPixel);
-        c.raster.copyFrom(c.still.pixels.data());
-    } else if (paper) {
-        c.raster.copyFrom(paper);
-    } else {
-        c.raster.clear(clearPixel);
+        whole = updateStillLayer(items, paper, clearPixel, c.changed) || whole;
+        base = c.still.pixels.data();
+    } else if (c.keptBefore) {
+        whole = true;  // what the still layer held leaves the picture
     }
+    c.keptBefore = !c.chosen.empty();
+    const PixelBox screen{0, 0, target.width, target.height};
+    whole = whole || !redrawOnlyChanges(target, base, clearPixel);
+    if (whole) {
+        if (base)
+            c.raster.copyFrom(base);
+        else
+            c.raster.clear(clearPixel);
+        c.changed = {screen};
+    }
+    c.lastTarget = target;
+    c.restBefore = c.rest;
     drawItems(items, Pass::Rest);
     std::erase_if(c.text, [&](const auto& e) { return c.frame - e.second.lastUsed > kTextKeepFrames; });
     std::erase_if(c.pictures, [](const auto& e) { return texturePixels(e.first) == nullptr; });
+}
+
+std::span<const PixelBox> RasterRenderBackend::damage() const {
+    return caches_->changed;
+}
+
+// Into a target that still holds the last frame: what moved then and moves now,
+// and what changed in the still layer, is put back from beneath and drawn again;
+// the rest of the target stays. False when the whole target must be drawn.
+bool RasterRenderBackend::redrawOnlyChanges(const PixelTarget& target, const std::uint32_t* base,
+                                            std::uint32_t clear) {
+    Caches& c = *caches_;
+    const PixelTarget& last = c.lastTarget;
+    if (last.pixels != target.pixels || last.width != target.width || last.height != target.height ||
+        last.stride != target.stride)
+        return false;
+    std::vector<PixelBox>& places = c.changed;
+    places.insert(places.end(), c.restBefore.begin(), c.restBefore.end());
+    places.insert(places.end(), c.rest.begin(), c.rest.end());
+    const PixelBox screen{0, 0, target.width, target.height};
+    mergePlaces(places, screen);
+    if (2 * totalArea(places) > area(screen)) return false;
+    for (const PixelBox& place : places)
+        for (int y = place.y0; y < place.y1; ++y) {
+            std::uint32_t* to = target.pixels + static_cast<ptrdiff_t>(y) * target.stride;
+            if (base) {
+                const std::uint32_t* from = base + static_cast<ptrdiff_t>(y) * target.width;
+                std::copy(from + place.x0, from + place.x1, to + place.x0);
+            } else {
+                std::fill(to + place.x0, to + place.x1, clear);
+            }
+        }
+    return true;
 }
 
 // A leading static run is drawn once, over the clear colour, into pixels of the
@@ -249,42 +332,44 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
     std::swap(c.seen, c.seenBefore);
     c.seen.clear();
     c.kept.assign(items.size(), 0);
-    c.moving.clear();
     c.chosen.clear();
+    c.rest.clear();
+    c.unboundedRest = false;
     bool open = true;
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
         uint64_t key = item.key;
         PixelBox box;
         if (item.kind == DrawItem::Kind::Text) {
-            if (!open || item.style.color.a <= 0) continue;
+            if (item.style.color.a <= 0) continue;
             PlacedText text = placedText(item);
             key = hashValue(textAlpha(item), hashValue(text.box, text.key)) | 1;
             box = text.box;
-        } else if (!item.piece()) {
-            open = false;
-            continue;
-        } else {
+        } else if (item.piece()) {
             box = clipBox(item.bounds);
+        } else {
+            open = false;
+            c.unboundedRest =
+                c.unboundedRest || (item.kind == DrawItem::Kind::Triangles && !item.vertices.empty());
+            continue;
         }
         auto before = c.seenBefore.find(key);
         const int frames = (before == c.seenBefore.end() ? 0 : before->second) + 1;
         c.seen[key] = frames;
-        if (!open) continue;
-        if (frames >= kStillFrames && std::none_of(c.moving.begin(), c.moving.end(),
-                                                   [&](const PixelBox& m) { return overlap(box, m); })) {
+        if (open && frames >= kStillFrames &&
+            std::none_of(c.rest.begin(), c.rest.end(), [&](const PixelBox& m) { return overlap(box, m); })) {
             c.kept[i] = 1;
             c.chosen.push_back({key, box, i});
         } else {
-            c.moving.push_back(box);
+            c.rest.push_back(box);
         }
     }
 }
 
 // Brings the still layer to the paper (or clear colour) with the chosen pieces
 // over it, redrawing only where the pieces changed when it can.
-void RasterRenderBackend::updateStillLayer(std::span<const DrawItem> items, const std::uint32_t* paper,
-                                           std::uint32_t clear) {
+bool RasterRenderBackend::updateStillLayer(std::span<const DrawItem> items, const std::uint32_t* paper,
+                                           std::uint32_t clear, std::vector<PixelBox>& changed) {
     Caches& c = *caches_;
     const PixelTarget target = c.raster.target();
     const uint64_t base = paper ? c.paper.key : hashValue(clear);
@@ -292,19 +377,13 @@ void RasterRenderBackend::updateStillLayer(std::span<const DrawItem> items, cons
     std::vector<PixelBox> places = changedPlaces(c.stillPieces, c.chosen, whole);
     std::swap(c.stillPieces, c.chosen);
     c.chosen = c.stillPieces;
-    if (!whole && places.empty()) return;
-    if (places.size() > kMostRepairs) {
-        PixelBox all = places.front();
-        for (const PixelBox& p : places) all = unite(all, p);
-        places = {all};
-    }
+    if (!whole && places.empty()) return false;
     const PixelBox screen{0, 0, target.width, target.height};
-    long long changed = 0;
-    for (PixelBox& p : places) changed += area(p = intersection(p, screen));
-    if (whole || 2 * changed > area(screen)) places = {screen};
+    mergePlaces(places, screen);
+    whole = whole || 2 * totalArea(places) > area(screen);
+    if (whole) places = {screen};
     c.raster.setTarget(whole ? c.still.reset(target, base) : c.still.view());
     for (const PixelBox& place : places) {
-        if (area(place) == 0) continue;
         for (int y = place.y0; y < place.y1; ++y) {
             const ptrdiff_t row = static_cast<ptrdiff_t>(y) * target.width;
             std::uint32_t* to = c.still.pixels.data() + row;
@@ -318,6 +397,8 @@ void RasterRenderBackend::updateStillLayer(std::span<const DrawItem> items, cons
             if (overlap(p.box, place)) drawItem(items[p.item]);
     }
     c.raster.setTarget(target);
+    changed.insert(changed.end(), places.begin(), places.end());
+    return whole;
 }
 
 // The text's picture, made on first use, with where it goes.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/render/draw_list.h"
 #include "platform/render/triangle_raster.h"
@@ -21,8 +23,12 @@ class RasterRenderBackend {
     RasterRenderBackend(const RasterRenderBackend&) = delete;
     RasterRenderBackend& operator=(const RasterRenderBackend&) = delete;
 
-    // Clears `target` to `clear` (opaque) and draws the list over it.
-    void render(const DrawList& list, Color clear, PixelTarget target);
+    // Clears `target` to `clear` (opaque) and draws the list over it. A target that
+    // keeps its pixels between frames (a window's surface) is told so: a frame
+    // into the same pixels as the last then redraws only where anything changed.
+    void render(const DrawList& list, Color clear, PixelTarget target, bool targetKeepsPixels = false);
+    // Where the last frame changed the target: all of it unless it kept its pixels.
+    std::span<const PixelBox> damage() const;
     size_t cachedTextCount() const;
     // Pieces of the last frame that were drawn from the kept layer.
     size_t keptPieceCount() const;
@@ -31,7 +37,10 @@ class RasterRenderBackend {
     enum class Pass { All, Still, Rest };
     const std::uint32_t* paperLayer(std::span<const DrawItem>& items, std::uint32_t clear);
     void chooseStillPieces(std::span<const DrawItem> items);
-    void updateStillLayer(std::span<const DrawItem> items, const std::uint32_t* paper, std::uint32_t clear);
+    // True when it was drawn anew whole; else the places it changed are added to `changed`.
+    bool updateStillLayer(std::span<const DrawItem> items, const std::uint32_t* paper, std::uint32_t clear,
+                          std::vector<PixelBox>& changed);
+    bool redrawOnlyChanges(const PixelTarget& target, const std::uint32_t* base, std::uint32_t clear);
     struct PlacedText {
         RasterPicture picture;
         PixelBox box;

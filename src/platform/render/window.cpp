@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/core/frame_stats.h"
@@ -254,7 +255,7 @@ class Window {
                 drawFrame();
                 stats.enter(FramePhase::Present);
                 if (raster_)
-                    SDL_UpdateWindowSurface(window_);
+                    presentRasterFrame();
                 else
                     SDL_RenderPresent(renderer_);
                 if (!iconSet_) {
@@ -361,7 +362,9 @@ class Window {
         const int x = std::clamp(game_.x, 0, whole.width), w = std::clamp(game_.w, 0, whole.width - x);
         const int h = std::min(game_.h, whole.height);
         clear.a = 1;
-        raster_->render(list_, clear, {whole.pixels + x, w, h, whole.stride});
+        // The window's pixels stay between frames, so only what changed is drawn again.
+        raster_->render(list_, clear, {whole.pixels + x, w, h, whole.stride}, true);
+        gameLeft_ = x;
         if (w < whole.width) {
             TriangleRaster bars;
             bars.setTarget(whole);
@@ -380,6 +383,23 @@ class Window {
             SDL_BlitSurface(own, nullptr, surface, nullptr);
             SDL_FreeSurface(own);
         }
+    }
+
+    // Only the places the frame changed go to the screen, unless all of it must.
+    void presentRasterFrame() {
+        std::span<const PixelBox> damage = raster_->damage();
+        const bool wholeGame = damage.size() == 1 && damage.front().x0 == 0 && damage.front().y0 == 0 &&
+                               damage.front().x1 >= game_.w && damage.front().y1 >= game_.h;
+        const bool all = presentAll_ || wholeGame;
+        presentAll_ = false;
+        if (all) {
+            SDL_UpdateWindowSurface(window_);
+            return;
+        }
+        rects_.clear();
+        for (const PixelBox& b : damage) rects_.push_back({b.x0 + gameLeft_, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+        if (!rects_.empty())
+            SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
     }
 
     Vec2 toScreen(int x, int y) const {
@@ -462,6 +482,10 @@ class Window {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 keepMinimumSize();
                 refreshScreen();
+                presentAll_ = true;
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                presentAll_ = true;  // what the screen showed of the window may be gone
                 break;
             default:
                 break;
@@ -524,6 +548,9 @@ class Window {
     bool pointerHeld_ = false;
     std::string error_;
     bool videoStarted_ = false, vsync_ = false, hidden_ = false, focused_ = true, showStats_ = false;
+    bool presentAll_ = true;  // the next raster frame goes to the screen whole
+    int gameLeft_ = 0;        // where the game's pixels start in the window's
+    std::vector<SDL_Rect> rects_;
     bool iconSet_ = false;
 };
 

@@ -35,24 +35,36 @@ struct FramesCase {
 };
 
 // Frames drawn by one backend that keeps what stands still must come out exactly
-// as a new backend draws each of them, which keeps nothing.
+// as a new backend draws each of them, which keeps nothing: into a new picture
+// each frame, and into one that keeps the last frame (a window), where only what
+// changed is drawn again.
 class StillLayerTest : public ::testing::TestWithParam<FramesCase> {};
 
 TEST_P(StillLayerTest, EveryFrameMatchesOneDrawnFromNothing) {
-    RasterRenderBackend keeping;
-    std::vector<std::uint32_t> kept(kSize * kSize), fresh(kSize * kSize);
-    size_t mostKept = 0;
+    RasterRenderBackend keeping, intoTheLast;
+    std::vector<std::uint32_t> kept(kSize * kSize), last(kSize * kSize), fresh(kSize * kSize);
+    size_t mostKept = 0, leastDamage = kSize * kSize;
     for (int frame = 0; frame < 14; ++frame) {
         DrawList list;
         GetParam().draw(list, frame);
         const Color clear = frame < 11 ? Color{0.9f, 0.9f, 0.8f, 1} : Color{0.2f, 0.3f, 0.4f, 1};
+        std::fill(kept.begin(), kept.end(), 0xFF00FF00u);
         keeping.render(list, clear, {kept.data(), kSize, kSize, kSize});
+        intoTheLast.render(list, clear, {last.data(), kSize, kSize, kSize}, true);
         RasterRenderBackend{}.render(list, clear, {fresh.data(), kSize, kSize, kSize});
         mostKept = std::max(mostKept, keeping.keptPieceCount());
-        for (int i = 0; i < kSize * kSize; ++i)
+        size_t damage = 0;
+        for (const PixelBox& b : intoTheLast.damage())
+            damage += static_cast<size_t>((b.x1 - b.x0) * (b.y1 - b.y0));
+        leastDamage = std::min(leastDamage, damage);
+        for (int i = 0; i < kSize * kSize; ++i) {
             ASSERT_EQ(kept[i], fresh[i]) << "frame " << frame << ", pixel " << i % kSize << ", " << i / kSize;
+            ASSERT_EQ(last[i], fresh[i])
+                << "into the last frame: frame " << frame << ", pixel " << i % kSize << ", " << i / kSize;
+        }
     }
     EXPECT_GT(mostKept, 0u) << "the case must keep something to show anything";
+    EXPECT_LT(leastDamage, static_cast<size_t>(kSize * kSize)) << "some frame redraws less than the whole";
 }
 
 const SmoothMesh& red = square({1, 0, 0, 0.6f});

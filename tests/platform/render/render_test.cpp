@@ -1,4 +1,8 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include "platform/platform_components.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/render/texture.h"
 
 namespace ink {
@@ -102,6 +107,43 @@ TEST_F(RenderTest, DemoSceneRendersOffscreenWithManyColours) {
     auto [distinct, commonest] = colourSpread(target, 540, 960);
     EXPECT_GT(distinct, 100u) << "art, text and a line, each anti-aliased";
     EXPECT_LT(commonest, 0.9) << "not one flat colour";
+}
+
+// A GPU window draws the same list through SDL, pieces whose vertices are placed
+// only when drawn included: here SDL's own software renderer stands in for the GPU.
+TEST_F(RenderTest, TheSdlBackendDrawsTheArtOurRasteriserDraws) {
+    engine.scene().createObject("Camera")->addComponent<Camera>()->orthographicSize = 1;
+    auto* sprite = engine.scene().createObject("Rock")->addComponent<SpriteRenderer>();
+    sprite->sprite = "Art/Rock";
+    constexpr int kSize = 64;
+    DrawList list;
+    const Color clear = buildFrame(engine.scene(), {kSize, kSize, 160}, list);
+    ASSERT_TRUE(std::any_of(list.items().begin(), list.items().end(),
+                            [](const DrawItem& i) { return i.placed.mesh != nullptr; }));
+
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    SdlRenderBackend(renderer).render(list, clear);
+    SDL_RenderPresent(renderer);
+    OffscreenTarget ours(kSize, kSize);
+    ours.render(list, clear);
+    int alike = 0, drawn = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            Uint8 r, g, b;
+            SDL_GetRGB(static_cast<const Uint32*>(surface->pixels)[y * surface->pitch / 4 + x],
+                       surface->format, &r, &g, &b);
+            const Color mine = ours.pixel(x, y);
+            drawn += std::abs(mine.r - clear.r) > 0.1f;
+            alike += std::abs(r / 255.0f - mine.r) < 0.05f && std::abs(g / 255.0f - mine.g) < 0.05f &&
+                     std::abs(b / 255.0f - mine.b) < 0.05f;
+        }
+    EXPECT_GT(drawn, kSize * kSize / 10) << "the rock covers a good part of the frame";
+    EXPECT_GT(alike, kSize * kSize * 95 / 100) << "both draw it alike, but for edge pixels";
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
 }
 
 TEST_F(RenderTest, ScreenshotToolWritesThePngOfTheLastFrame) {
