@@ -317,12 +317,11 @@ std::optional<std::string> differenceFromReference(const RasterVertex (&t)[3], s
                           e = static_cast<int>((want.argb >> shift) & 0xFF);
                 if (std::abs(a - e) > want.tolerance) {
                     std::ostringstream why;
-                    why << std::hex << "pixel " << std::dec << x << ", " << y
-                        << (want.covered ? " (covered)" : " (not covered)") << std::hex << " is " << got
-                        << ", expected " << want.argb << " for the triangle";
+                    why << "pixel " << x << ", " << y << (want.covered ? " (covered)" : " (not covered)")
+                        << std::hex << " is " << got << ", expected " << want.argb << " for the triangle";
                     for (const RasterVertex& v : t)
-                        why << std::dec << " (" << v.x << ", " << v.y << std::hex << " #" << int{v.a}
-                            << int{v.r} << int{v.g} << int{v.b} << ")";
+                        why << std::dec << " (" << v.x << ", " << v.y << std::hex << " #"
+                            << packArgb(v.r, v.g, v.b, v.a) << ")";
                     return why.str();
                 }
             }
