@@ -63,12 +63,13 @@ struct LiveLevel {
         if (!strokes) return false;
         for (int i = 0; i < 600 && !playing(); ++i) engine->frame(kFrameTime);
         if (!playing()) return error = "the level never became drawable", false;
+        // Drawn from here on, as on screen: the level's first frame makes its meshes and texts.
         for (const RecordedStroke& s : *strokes) {
             push(InputEvent::Kind::PointerDown, s.points.front());
             for (Vec2 p : s.points) push(InputEvent::Kind::PointerMove, p);
             push(InputEvent::Kind::PointerUp, s.points.back());
         }
-        engine->frame(kFrameTime);  // the body takes its first step
+        screen.frame(*engine);  // the body takes its first step
         return true;
     }
 
@@ -79,22 +80,26 @@ struct LiveLevel {
     void push(InputEvent::Kind kind, Vec2 world) {
         Camera* cam = Camera::firstLiveIn(engine->scene());
         engine->input.push({kind, cam ? cam->worldToScreenPoint(world, engine->screen) : world});
-        engine->frame(kFrameTime);
+        screen.frame(*engine);
     }
 
     ScratchDataFolder data;
     std::unique_ptr<Engine> engine;
+    struct Screen {
+        OffscreenTarget target{kWidth, kHeight};
+        DrawList list;
+        // A whole frame: logic, physics, animation and drawing.
+        void frame(Engine& engine) {
+            engine.frame(kFrameTime);
+            Color clear = buildFrame(engine.scene(), target.screen(), list);
+            target.render(list, clear);
+        }
+    } screen;
 };
 
-void timeFrames(benchmark::State& state, Engine& engine) {
-    OffscreenTarget target(kWidth, kHeight);
-    DrawList list;
-    for (auto _ : state) {
-        engine.frame(kFrameTime);
-        Color clear = buildFrame(engine.scene(), target.screen(), list);
-        target.render(list, clear);
-    }
-    state.counters["vertices"] = static_cast<double>(list.vertexCount());
+void timeFrames(benchmark::State& state, Engine& engine, LiveLevel::Screen& screen) {
+    for (auto _ : state) screen.frame(engine);
+    state.counters["vertices"] = static_cast<double>(screen.list.vertexCount());
 }
 
 void BM_EmptySceneFullFrame(benchmark::State& state) {
@@ -103,7 +108,9 @@ void BM_EmptySceneFullFrame(benchmark::State& state) {
     Engine engine;
     engine.screen = {kWidth, kHeight, 160};
     if (!engine.loadSceneNow("Empty")) return state.SkipWithError("no empty scene");
-    timeFrames(state, engine);
+    LiveLevel::Screen screen;
+    screen.frame(engine);  // its first frame, as the level's is, before the timing
+    timeFrames(state, engine, screen);
 }
 BENCHMARK(BM_EmptySceneFullFrame)->Unit(benchmark::kMillisecond)->Iterations(kTimedFrames);
 
@@ -111,7 +118,7 @@ void BM_BusiestLevelFullFrame(benchmark::State& state) {
     LiveLevel level;
     std::string error;
     if (!level.start(error)) return state.SkipWithError(error.c_str());
-    timeFrames(state, *level.engine);
+    timeFrames(state, *level.engine, level.screen);
     state.SetLabel("Level " + std::to_string(kBusiestLevel) + " with its solution");
 }
 BENCHMARK(BM_BusiestLevelFullFrame)->Unit(benchmark::kMillisecond)->Iterations(kTimedFrames);
