@@ -6,6 +6,7 @@
 #include "platform/animation/animation_components.h"
 #include "platform/animation/skeleton_animation.h"
 #include "platform/core/engine.h"
+#include "platform/render/smooth_mesh.h"
 
 namespace ink {
 namespace {
@@ -31,16 +32,21 @@ struct Crowd {
     RenderView view;
 };
 
+// As a frame draws them: slots go into the list as pieces of their art's meshes,
+// and each is placed in pixels as a backend does with whatever moves.
 void BM_AdvancePoseAndDrawInklings(benchmark::State& state) {
     Crowd crowd(static_cast<int>(state.range(0)));
     DrawList list;
+    std::vector<DrawVertex> placed;
     for (auto _ : state) {
         list.clear();
+        list.deferKeptMeshes(true);
         for (auto* sa : crowd.skeletons) {
             sa->state().update(1.0f / 60);
             sa->draw(list, crowd.view);
         }
-        benchmark::DoNotOptimize(list.vertexCount());
+        for (const DrawItem& item : list.items())
+            benchmark::DoNotOptimize(pieceVertices(item, placed).data());
     }
     state.counters["vertices"] = static_cast<double>(list.vertexCount());
 }
