@@ -14,7 +14,7 @@
 
 namespace ink {
 
-struct VectorArt;
+class VectorArt;
 
 struct BoneData {
     std::string name;

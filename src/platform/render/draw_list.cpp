@@ -1,7 +1,6 @@
 #include "platform/render/draw_list.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "platform/core/registry.h"
 #include "platform/render/smooth_mesh.h"
@@ -129,7 +128,8 @@ void DrawList::endStatic() {
 
 void DrawList::clear() {
     // Backwards, so that next frame's items, taken from the back, get the buffers they had.
-    for (DrawItem& item : std::ranges::reverse_view(items_)) {
+    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+        DrawItem& item = *it;
         if (item.vertices.capacity() > 0) {
             item.vertices.clear();
             spare_.push_back(std::move(item.vertices));
