@@ -42,14 +42,9 @@ struct TextStyle {
     Color outlineColor{0, 0, 0, 1};
 };
 
-// StaticBegin and StaticEnd bracket what is drawn first and seldom changes (the
-// paper): a backend may keep it as a picture and redraw it only when it changes.
-// A piece is one mesh drawn by one call, never merged with others: its key names
-// what it draws (equal keys, equal pixels) and its bounds hold every pixel it
-// touches, so a backend can keep pieces that stand still. A piece of a kept mesh
-// may come without vertices, to be placed only if it is drawn (pieceVertices()).
 struct SmoothMesh;
 
+// A kept mesh as a piece draws it: how it goes into pixels (see smooth_mesh.h).
 struct PlacedMesh {
     const SmoothMesh* mesh = nullptr;
     Affine toPixels;
@@ -57,6 +52,12 @@ struct PlacedMesh {
     float featherPx = 1;
 };
 
+// StaticBegin and StaticEnd bracket what is drawn first and seldom changes (the
+// paper): a backend may keep it as a picture and redraw it only when it changes.
+// A piece is one mesh drawn by one call, never merged with others: its key names
+// what it draws (equal keys, equal pixels) and its bounds hold every pixel it
+// touches, so a backend can keep pieces that stand still. A piece of a kept mesh
+// may come without vertices, to be placed only if it is drawn (pieceVertices()).
 struct DrawItem {
     enum class Kind { Triangles, Text, PushClip, PopClip, StaticBegin, StaticEnd };
     Kind kind = Kind::Triangles;
