@@ -215,7 +215,7 @@ struct RasterRenderBackend::Caches {
     // What is drawn over the still layer, this frame and the last, where it is known;
     // and where the last frame went, for a target that keeps its pixels.
     std::vector<PixelBox> rest, restBefore, changed;
-    bool unboundedRest = false, keptBefore = false;
+    bool unboundedRest = false, unboundedBefore = false, keptBefore = false;
     PixelTarget lastTarget;
     uint64_t beneathBefore = 0;  // the paper's key, or the clear colour's
 };
@@ -243,8 +243,10 @@ void RasterRenderBackend::render(const DrawList& list, Color clear, PixelTarget 
     const uint64_t beneath = paper ? c.paper.key : hashValue(clearPixel);
     chooseStillPieces(items);
     c.changed.clear();
-    bool whole = !targetKeepsPixels || c.unboundedRest || beneath != c.beneathBefore;
+    // Loose triangles have no box, so a frame with them, or right after them, is drawn whole.
+    bool whole = !targetKeepsPixels || c.unboundedRest || c.unboundedBefore || beneath != c.beneathBefore;
     c.beneathBefore = beneath;
+    c.unboundedBefore = c.unboundedRest;
     const std::uint32_t* base = paper;
     if (!c.chosen.empty()) {
         whole = updateStillLayer(items, paper, clearPixel, c.changed) || whole;

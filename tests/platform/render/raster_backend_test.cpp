@@ -124,6 +124,16 @@ const FramesCase kFrames[] = {
          for (int i = 0; i < 12; ++i)
              place(out, i % 2 ? red : blue, {static_cast<float>(i * 3), (f / 4 % 2) * 5.0f + i});
      }},
+    {"LooseTrianglesComeAndGo",
+     [](DrawList& out, int f) {
+         place(out, red, {3, 3});
+         place(out, green, {20.0f + f % 2, 20});
+         if (f >= 4 && f < 7) {
+             const Color c{0.1f, 0.1f, 0.1f, 0.8f};
+             const DrawVertex v[3] = {{{0, 40}, c, {}}, {{30, 40}, c, {}}, {{0, 47}, c, {}}};
+             out.triangles(v);
+         }
+     }},
     {"AClipEndsWhatIsKept",
      [](DrawList& out, int f) {
          place(out, red, {3, 3});
