@@ -134,9 +134,17 @@ class GradientRefiner {
         edgePoints(mid, b, out);
     }
 
-    void triangle(SmoothMesh& m, Vec2 a, Vec2 b, Vec2 c, int depth = 0) const {
+    // Edge splits of a split triangle, and splits of one fill, at the most: slivers
+    // of hostile art (nearly collinear corners far apart) could otherwise split
+    // without end. Shipped art stays far below both.
+    static constexpr int kDeepestSplit = 24;
+    static constexpr int kMostSplits = 1 << 14;
+
+    // `depth` counts the splits at a centre, `edgeDepth` those along edges.
+    void triangle(SmoothMesh& m, Vec2 a, Vec2 b, Vec2 c, int depth = 0, int edgeDepth = 0) const {
         bool ab = splits(a, b), bc = splits(b, c), ca = splits(c, a);
-        int count = ab + bc + ca;
+        int count = edgeDepth < kDeepestSplit && splitsLeft_ > 0 ? ab + bc + ca : 0;
+        if (count > 0) --splitsLeft_;
         if (count == 0) {
             // Edges all straight blends, but the middle may still bend (a highlight inside): split at the
             // centre.
@@ -144,9 +152,9 @@ class GradientRefiner {
             float area = std::fabs(cross(b - a, c - a)) * 0.5f;
             if (finest_ > 0 && depth < 6 && area > finest_ * finest_ &&
                 bends(paint_(g), blend3(paint_(a), paint_(b), paint_(c)))) {
-                triangle(m, a, b, g, depth + 1);
-                triangle(m, b, c, g, depth + 1);
-                triangle(m, c, a, g, depth + 1);
+                triangle(m, a, b, g, depth + 1, edgeDepth);
+                triangle(m, b, c, g, depth + 1, edgeDepth);
+                triangle(m, c, a, g, depth + 1, edgeDepth);
                 return;
             }
             push(m, a, paint_(a));
@@ -155,28 +163,29 @@ class GradientRefiner {
             return;
         }
         // Turn the triangle so that the split edges come first.
+        const int next = edgeDepth + 1;
         if (count == 1) {
-            if (bc) return triangle(m, b, c, a, depth);
-            if (ca) return triangle(m, c, a, b, depth);
+            if (bc) return triangle(m, b, c, a, depth, edgeDepth);
+            if (ca) return triangle(m, c, a, b, depth, edgeDepth);
             Vec2 mab = (a + b) * 0.5f;
-            triangle(m, a, mab, c, depth);
-            triangle(m, mab, b, c, depth);
+            triangle(m, a, mab, c, depth, next);
+            triangle(m, mab, b, c, depth, next);
             return;
         }
         if (count == 2) {
-            if (!ab) return triangle(m, b, c, a, depth);
-            if (!bc) return triangle(m, c, a, b, depth);
+            if (!ab) return triangle(m, b, c, a, depth, edgeDepth);
+            if (!bc) return triangle(m, c, a, b, depth, edgeDepth);
             Vec2 mab = (a + b) * 0.5f, mbc = (b + c) * 0.5f;
-            triangle(m, mab, b, mbc, depth);
-            triangle(m, a, mab, mbc, depth);
-            triangle(m, a, mbc, c, depth);
+            triangle(m, mab, b, mbc, depth, next);
+            triangle(m, a, mab, mbc, depth, next);
+            triangle(m, a, mbc, c, depth, next);
             return;
         }
         Vec2 mab = (a + b) * 0.5f, mbc = (b + c) * 0.5f, mca = (c + a) * 0.5f;
-        triangle(m, a, mab, mca, depth);
-        triangle(m, mab, b, mbc, depth);
-        triangle(m, mca, mbc, c, depth);
-        triangle(m, mab, mbc, mca, depth);
+        triangle(m, a, mab, mca, depth, next);
+        triangle(m, mab, b, mbc, depth, next);
+        triangle(m, mca, mbc, c, depth, next);
+        triangle(m, mab, mbc, mca, depth, next);
     }
 
   private:
@@ -190,6 +199,7 @@ class GradientRefiner {
     }
     const std::function<Color(Vec2)>& paint_;
     float finest_;
+    mutable int splitsLeft_ = kMostSplits;
 };
 
 // Per-vertex fringe of a counter-clockwise outline: the outward miter, capped.
