@@ -348,9 +348,10 @@ float classPixelsPerUnit(int sizeClass) {
 
 // Segments for a full circle of `radius` whose chords stray at most `tolerance` from it.
 int circleSegments(float radius, float tolerance) {
-    if (radius <= tolerance) return 6;
-    float halfStep = std::acos(1 - tolerance / radius);
-    return std::clamp(static_cast<int>(std::ceil(kPi / halfStep)), 6, 256);
+    if (!(radius > tolerance)) return 6;  // also for what is not a number
+    const float segments = std::ceil(kPi / std::acos(1 - tolerance / radius));
+    // Compared before the cast: a huge circle's count does not fit an int.
+    return segments < 256 ? std::max(6, static_cast<int>(segments)) : 256;
 }
 
 StrokeStyle pen(bool closed, float width, float tolerance) {

@@ -77,6 +77,22 @@ TEST(VectorArtTest, ShapesTessellateWithinTheirBoundsAndGradientsReachTheirStops
     EXPECT_GT(bluest, 0.99f);
 }
 
+// Hostile sizes (a circle wider than any screen, a sliver of a gradient) build a
+// bounded mesh instead of overflowing a count or splitting without end.
+TEST(VectorArtTest, ExtremeShapesStillTessellateIntoABoundedMesh) {
+    const char* json = R"({"shapes": [
+        {"type": "circle", "radius": 1e6, "fill": "#ff0000"},
+        {"type": "roundedRect", "size": [1e6, 1], "radius": 0.5, "fill": "#00ff00"},
+        {"type": "polygon", "points": [[-5.62, -0.36], [0.66, -0.34], [0.58, -0.35]],
+         "fill": {"gradient": "radial", "center": [-0.2, 0.25], "radius": 0.95,
+                  "stops": [[0, "#7a706a"], [1, "#3f3936"]]}}]})";
+    std::vector<std::string> errors;
+    auto art = buildVectorArt(Json::parse(json), "extreme.json", errors);
+    ASSERT_NE(art, nullptr) << (errors.empty() ? "" : errors.front());
+    for (float pixelsPerUnit : {1.0f, 100.0f, 4096.0f})
+        EXPECT_LT(art->meshFor(pixelsPerUnit).vertices.size(), 1'000'000u) << pixelsPerUnit;
+}
+
 TEST(VectorArtTest, MeshesAreCachedPerSizeClassWithDetailToMatch) {
     std::vector<std::string> errors;
     auto art = buildVectorArt(Json::parse(R"({"shapes": [{"type": "circle", "radius": 1, "fill": "#ff0000",
