@@ -161,6 +161,20 @@ long long totalArea(const std::vector<PixelBox>& places) {
     return total;
 }
 
+// Pixels of `place` in `to` taken back from `from` (packed rows of the target's
+// width), or set to `clear` where there is nothing beneath.
+void putBack(const PixelTarget& to, const std::uint32_t* from, std::uint32_t clear, const PixelBox& place) {
+    for (int y = place.y0; y < place.y1; ++y) {
+        std::uint32_t* row = to.pixels + static_cast<ptrdiff_t>(y) * to.stride;
+        if (from) {
+            const std::uint32_t* source = from + static_cast<ptrdiff_t>(y) * to.width;
+            std::copy(source + place.x0, source + place.x1, row + place.x0);
+        } else {
+            std::fill(row + place.x0, row + place.x1, clear);
+        }
+    }
+}
+
 // The places where two lists of still pieces differ: the boxes of the pieces in
 // one and not the other. Sets `whole` when the pieces both hold come in another
 // order, which only drawing everything again puts right.
@@ -249,7 +263,7 @@ void RasterRenderBackend::render(const DrawList& list, Color clear, PixelTarget 
     c.unboundedBefore = c.unboundedRest;
     const std::uint32_t* base = paper;
     if (!c.chosen.empty()) {
-        whole = updateStillLayer(items, paper, clearPixel, c.changed) || whole;
+        whole = updateStillLayer(items, paper, clearPixel, beneath, c.changed) || whole;
         base = c.still.pixels.data();
     } else if (c.keptBefore) {
         whole = true;  // what the still layer held leaves the picture
@@ -291,16 +305,7 @@ bool RasterRenderBackend::redrawOnlyChanges(const PixelTarget& target, const std
     const PixelBox screen{0, 0, target.width, target.height};
     mergePlaces(places, screen);
     if (2 * totalArea(places) > area(screen)) return false;
-    for (const PixelBox& place : places)
-        for (int y = place.y0; y < place.y1; ++y) {
-            std::uint32_t* to = target.pixels + static_cast<ptrdiff_t>(y) * target.stride;
-            if (base) {
-                const std::uint32_t* from = base + static_cast<ptrdiff_t>(y) * target.width;
-                std::copy(from + place.x0, from + place.x1, to + place.x0);
-            } else {
-                std::fill(to + place.x0, to + place.x1, clear);
-            }
-        }
+    for (const PixelBox& place : places) putBack(target, base, clear, place);
     return true;
 }
 
@@ -371,29 +376,22 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
 // Brings the still layer to the paper (or clear colour) with the chosen pieces
 // over it, redrawing only where the pieces changed when it can.
 bool RasterRenderBackend::updateStillLayer(std::span<const DrawItem> items, const std::uint32_t* paper,
-                                           std::uint32_t clear, std::vector<PixelBox>& changed) {
+                                           std::uint32_t clear, uint64_t beneath,
+                                           std::vector<PixelBox>& changed) {
     Caches& c = *caches_;
     const PixelTarget target = c.raster.target();
-    const uint64_t base = paper ? c.paper.key : hashValue(clear);
-    bool whole = !c.still.holds(target, base);
+    bool whole = !c.still.holds(target, beneath);
     std::vector<PixelBox> places = changedPlaces(c.stillPieces, c.chosen, whole);
-    std::swap(c.stillPieces, c.chosen);
-    c.chosen = c.stillPieces;
+    c.stillPieces = c.chosen;
     if (!whole && places.empty()) return false;
     const PixelBox screen{0, 0, target.width, target.height};
     mergePlaces(places, screen);
     whole = whole || 2 * totalArea(places) > area(screen);
     if (whole) places = {screen};
-    c.raster.setTarget(whole ? c.still.reset(target, base) : c.still.view());
+    const PixelTarget still = whole ? c.still.reset(target, beneath) : c.still.view();
+    c.raster.setTarget(still);
     for (const PixelBox& place : places) {
-        for (int y = place.y0; y < place.y1; ++y) {
-            const ptrdiff_t row = static_cast<ptrdiff_t>(y) * target.width;
-            std::uint32_t* to = c.still.pixels.data() + row;
-            if (paper)
-                std::copy(paper + row + place.x0, paper + row + place.x1, to + place.x0);
-            else
-                std::fill(to + place.x0, to + place.x1, clear);
-        }
+        putBack(still, paper, clear, place);
         c.raster.setClip(place);
         for (const StillPiece& p : c.stillPieces)
             if (overlap(p.box, place)) drawItem(items[p.item]);

@@ -39,7 +39,7 @@ class RasterRenderBackend {
     void chooseStillPieces(std::span<const DrawItem> items);
     // True when it was drawn anew whole; else the places it changed are added to `changed`.
     bool updateStillLayer(std::span<const DrawItem> items, const std::uint32_t* paper, std::uint32_t clear,
-                          std::vector<PixelBox>& changed);
+                          uint64_t beneath, std::vector<PixelBox>& changed);
     bool redrawOnlyChanges(const PixelTarget& target, const std::uint32_t* base, std::uint32_t clear);
     struct PlacedText {
         RasterPicture picture;

@@ -272,7 +272,7 @@ class Window {
             // sleep follows; without it (or with one that does not wait, as on a virtual
             // display), or while hidden, sleep to the target instead of spinning.
             double paced = pacedFrameSeconds(hidden_);
-            // To the microsecond: whole milliseconds would run a 300 fps target near 500.
+            // To the microsecond: a sleep in whole milliseconds falls short of the target.
             if (spent < paced) std::this_thread::sleep_for(std::chrono::duration<double>(paced - spent));
         }
         // A quit the game asked for (its quit question) leaves through the same focus
