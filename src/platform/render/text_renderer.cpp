@@ -26,41 +26,64 @@ int outlinePixels(const TextStyle& style) {
 
 namespace {
 
-// Opened fonts by (pixel size, bold, outline pixels); closed at exit.
+// One open font per weight, set to the size and outline each use asks for;
+// closed at exit. Opening a face and hinting its first glyph costs a few hundred
+// microseconds, resizing an open one a few: text that grows and shrinks (the
+// pulsing countdown) would otherwise stall a frame at every new size. Text
+// pictures are kept by the backends, so a font is seldom used twice in a row.
 class FontCache {
   public:
     ~FontCache() {
-        for (auto& [key, font] : fonts_)
-            if (font) TTF_CloseFont(font);
+        for (Face& face : faces_)
+            if (face.font) TTF_CloseFont(face.font);
         if (initialised_) TTF_Quit();
     }
 
     TTF_Font* get(float sizePx, bool bold, int outlinePx) {
         if (!ready()) return nullptr;
-        int px = fontPixels(sizePx);
-        auto key = std::make_tuple(px, bold, outlinePx);
-        auto it = fonts_.find(key);
-        if (it != fonts_.end()) return it->second;
-        TTF_Font* font = nullptr;
-        std::string error;
-        if (const FontChoice* choice = gameFonts(&error)) {
-            const FontFace& face = bold ? choice->bold : choice->regular;
-            font = TTF_OpenFont(face.file.c_str(), px);
-            if (!font) error = "cannot open " + face.file + ": " + TTF_GetError();
-            if (font && face.syntheticBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+        Face& face = faces_[bold ? 1 : 0];
+        const int px = fontPixels(sizePx);
+        if (!face.opened) open(face, bold, px);
+        if (!face.font) return nullptr;
+        if (face.px != px) {
+            if (TTF_SetFontSize(face.font, px) != 0) {
+                log::error(std::string("text: cannot size the font to ") + std::to_string(px) + " px: " +
+                           TTF_GetError());
+                return nullptr;
+            }
+            face.px = px;
         }
-        if (!font) {
-            if (!reported_[bold ? 1 : 0]) log::error("text: " + error);
-            reported_[bold ? 1 : 0] = true;
-        } else {
-            TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-            if (outlinePx > 0) TTF_SetFontOutline(font, outlinePx);
+        if (face.outlinePx != outlinePx) {
+            TTF_SetFontOutline(face.font, outlinePx);
+            face.outlinePx = outlinePx;
         }
-        fonts_.emplace(key, font);  // a failure is remembered too: one error, not one per frame
-        return font;
+        return face.font;
     }
 
   private:
+    struct Face {
+        TTF_Font* font = nullptr;
+        bool opened = false;  // a failure is remembered too: one error, not one per frame
+        int px = 0, outlinePx = 0;
+    };
+
+    void open(Face& face, bool bold, int px) {
+        face.opened = true;
+        std::string error;
+        if (const FontChoice* choice = gameFonts(&error)) {
+            const FontFace& file = bold ? choice->bold : choice->regular;
+            face.font = TTF_OpenFont(file.file.c_str(), px);
+            if (!face.font) error = "cannot open " + file.file + ": " + TTF_GetError();
+            if (face.font && file.syntheticBold) TTF_SetFontStyle(face.font, TTF_STYLE_BOLD);
+        }
+        if (!face.font) {
+            log::error("text: " + error);
+            return;
+        }
+        face.px = px;
+        TTF_SetFontHinting(face.font, TTF_HINTING_LIGHT);
+    }
+
     bool ready() {
         if (initialised_) return true;
         if (failed_) return false;
@@ -73,9 +96,8 @@ class FontCache {
         return true;
     }
 
-    std::map<std::tuple<int, bool, int>, TTF_Font*> fonts_;
+    Face faces_[2];
     bool initialised_ = false, failed_ = false;
-    bool reported_[2] = {false, false};
 };
 
 FontCache& fonts() {
@@ -175,7 +197,6 @@ Vec2 measureText(const std::string& utf8, const TextStyle& style, float maxWidth
 SDL_Surface* rasterizeText(const std::string& utf8, const TextStyle& style, float maxWidth) {
     TTF_Font* font = fonts().get(style.sizePx, style.bold, 0);
     int outline = outlinePixels(style);
-    TTF_Font* outlineFont = outline > 0 ? fonts().get(style.sizePx, style.bold, outline) : nullptr;
     if (!font || utf8.empty()) return nullptr;
     auto lines = layout(font, utf8, style, maxWidth - 2.0f * static_cast<float>(outline));
     int skip = TTF_FontLineSkip(font);
@@ -196,16 +217,18 @@ SDL_Surface* rasterizeText(const std::string& utf8, const TextStyle& style, floa
                                                      : (widest - lw) / 2;
         int y = static_cast<int>(i) * skip;
         // Onto clear pixels the first layer is copied, not blended, or its edges would darken.
-        if (outlineFont) {
-            if (SDL_Surface* o = TTF_RenderUTF8_Blended(outlineFont, lines[i].c_str(), edge)) {
+        if (outline > 0) {
+            if (SDL_Surface* o =
+                    TTF_RenderUTF8_Blended(fonts().get(style.sizePx, style.bold, outline), lines[i].c_str(), edge)) {
                 SDL_SetSurfaceBlendMode(o, SDL_BLENDMODE_NONE);
                 SDL_Rect at{x, y, o->w, o->h};
                 SDL_BlitSurface(o, nullptr, block, &at);
                 SDL_FreeSurface(o);
             }
         }
+        font = fonts().get(style.sizePx, style.bold, 0);
         if (SDL_Surface* g = TTF_RenderUTF8_Blended(font, lines[i].c_str(), fill)) {
-            SDL_SetSurfaceBlendMode(g, outlineFont ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+            SDL_SetSurfaceBlendMode(g, outline > 0 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
             SDL_Rect at{x + outline, y + outline, g->w, g->h};
             SDL_BlitSurface(g, nullptr, block, &at);
             SDL_FreeSurface(g);

@@ -17,6 +17,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/render/text_renderer.h"
 #include "platform/render/texture.h"
 
 namespace ink {
@@ -255,6 +256,44 @@ TEST(TextTest, MeasureBreaksLinesAtTheWidthAndBoldIsWider) {
     style.bold = true;
     EXPECT_GT(measureText(text, style).x, one.x);
     EXPECT_GT(measureText("Mức 12 — Уровень", style).x, 0) << "Vietnamese and Cyrillic";
+}
+
+// Fonts are shared between sizes and outlines, so a picture must depend on its style
+// alone, never on what was drawn or measured just before it.
+TEST(TextTest, APictureDependsOnlyOnItsStyleNotOnWhatCameBefore) {
+    auto picture = [](float sizePx, float outlinePx) {
+        TextStyle style;
+        style.sizePx = sizePx;
+        style.bold = true;
+        style.outlinePx = outlinePx;
+        std::vector<std::uint32_t> pixels;
+        if (SDL_Surface* s = rasterizeText("Level 3\nSkip", style, 0)) {
+            SDL_LockSurface(s);
+            pixels.push_back(static_cast<std::uint32_t>(s->w));
+            pixels.push_back(static_cast<std::uint32_t>(s->h));
+            for (int y = 0; y < s->h; ++y) {
+                auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                                   y * s->pitch);
+                pixels.insert(pixels.end(), row, row + s->w);
+            }
+            SDL_UnlockSurface(s);
+            SDL_FreeSurface(s);
+        }
+        return pixels;
+    };
+    const auto first = picture(40, 3);
+    ASSERT_FALSE(first.empty());
+    const auto plainFirst = picture(40, 0);
+    const auto other = picture(55, 2);
+    TextStyle measured;
+    measured.sizePx = 17;
+    measured.bold = true;
+    measureText("between", measured);
+    EXPECT_EQ(picture(40, 3), first);
+    EXPECT_EQ(picture(40, 0), plainFirst);
+    EXPECT_EQ(picture(55, 2), other);
+    EXPECT_NE(other, first);
+    EXPECT_GT(other[0], first[0]) << "a bigger size draws a wider picture";
 }
 
 TEST(TextureTest, OnlyPngBytesOfASaneSizeLoad) {
