@@ -1,6 +1,7 @@
 #include "platform/render/triangle_raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -19,8 +20,6 @@ constexpr std::int64_t kSampleOffset = kSubpixels / 2;
 constexpr float kFarthest = 1 << 15;
 
 constexpr std::uint32_t kLowBytes = 0x00FF00FF;
-// Bounding boxes narrower than this (pixels) are walked sample by sample.
-constexpr std::int64_t kWalkedWidth = 6;
 // In a bounding box narrower and lower than this (subpixels) every weighted sum of
 // corner values is exact in double precision, so a channel alike at all corners
 // comes out as itself at every sample.
@@ -38,6 +37,16 @@ inline std::uint32_t scaled(std::uint32_t p, std::uint32_t f) {
     rb = ((rb + ((rb >> 8) & kLowBytes)) >> 8) & kLowBytes;
     std::uint32_t ag = ((p >> 8) & kLowBytes) * f + 0x00800080u;
     ag = (ag + ((ag >> 8) & kLowBytes)) & ~kLowBytes;
+    return rb | ag;
+}
+
+// scaled() on two pixels packed in one word, four channels to a multiply.
+inline std::uint64_t scaledPair(std::uint64_t p, std::uint64_t f) {
+    constexpr std::uint64_t kLow = 0x00FF00FF00FF00FFull, kHalf = 0x0080008000800080ull;
+    std::uint64_t rb = (p & kLow) * f + kHalf;
+    rb = ((rb + ((rb >> 8) & kLow)) >> 8) & kLow;
+    std::uint64_t ag = ((p >> 8) & kLow) * f + kHalf;
+    ag = (ag + ((ag >> 8) & kLow)) & ~kLow;
     return rb | ag;
 }
 
@@ -141,21 +150,16 @@ class RunBound {
 struct Gradient {
     std::int64_t row = 0, stepX = 0, stepY = 0;
 
-    void setUp(double a, double b, double c, const Edge* e, double inverseArea) {
-        auto fixed = [&](double weighted) { return nearest(weighted * inverseArea * 65536.0); };
-        row = fixed(static_cast<double>(e[0].value) * a + static_cast<double>(e[1].value) * b +
-                    static_cast<double>(e[2].value) * c);
-        stepX = fixed(static_cast<double>(e[0].stepX) * a + static_cast<double>(e[1].stepX) * b +
-                      static_cast<double>(e[2].stepX) * c);
-        stepY = fixed(static_cast<double>(e[0].stepY) * a + static_cast<double>(e[1].stepY) * b +
-                      static_cast<double>(e[2].stepY) * c);
-    }
     std::int64_t at(std::int64_t column) const { return row + stepX * column; }
     void nextRow() { row += stepY; }
 };
 
+// A colour gradient's level at a covered sample. No clamp is needed there: the
+// exact value is the corners' levels weighed by weights from 0 to 1, so within
+// 0.5 .. 255.5, and the fixed-point steps stray from it by under half a unit
+// each, far less than half a level over any run of steps the target holds.
 inline std::uint32_t channel(std::int64_t fixed) {
-    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(fixed, 0, 255 << 16) >> 16);
+    return static_cast<std::uint32_t>(fixed >> 16);
 }
 
 // Premultiplied picture texel at 16.16 texel coordinates (centres at whole
@@ -199,7 +203,16 @@ struct BlendedFill {
     std::uint32_t pixel;  // premultiplied, never opaque
     void run(std::uint32_t* first, std::int64_t, std::int64_t count) const {
         const std::uint32_t keep = 255 - (pixel >> 24);
-        for (std::int64_t i = 0; i < count; ++i) first[i] = pixel + scaled(first[i], keep);
+        // Two pixels at a time: a channel's sum never carries into the next.
+        const std::uint64_t pair = pixel * 0x0000000100000001ull;
+        std::int64_t i = 0;
+        for (; i + 2 <= count; i += 2) {
+            std::uint64_t two;
+            std::memcpy(&two, first + i, sizeof two);
+            two = pair + scaledPair(two, keep);
+            std::memcpy(first + i, &two, sizeof two);
+        }
+        if (i < count) first[i] = pixel + scaled(first[i], keep);
     }
     void nextRow() {}
 };
@@ -223,7 +236,9 @@ struct OpaqueShading {
     void run(std::uint32_t* first, std::int64_t lo, std::int64_t count) const {
         std::int64_t r = red.at(lo), g = green.at(lo), b = blue.at(lo);
         for (std::int64_t i = 0; i < count; ++i) {
-            first[i] = 0xFF000000u | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+            // Each level is already in place in its gradient's bits 16 to 23.
+            first[i] =
+                0xFF000000u | static_cast<std::uint32_t>((r & 0xFF0000) | ((g >> 8) & 0xFF00) | (b >> 16));
             r += red.stepX, g += green.stepX, b += blue.stepX;
         }
     }
@@ -268,67 +283,133 @@ struct Texturing {
     void nextRow() { u.nextRow(), v.nextRow(), colour.nextRow(); }
 };
 
-// A triangle's rows in two halves, above and below its middle corner: in each,
-// a row's run lies between a bound from the left and one from the right. The long
-// edge, from the top corner to the bottom one, bounds both halves, the two short
-// edges one each. Samples of a half are inside the other short edge anyway, except
-// for the middle corner's own, where both short edges meet and agree.
-struct Halves {
-    const Edge (&edges)[3];
-    const Edge &longEdge, &upperEdge, &lowerEdge;
-    int upperRows, lowerRows;
-    std::int64_t last;
+// A triangle's samples: its edges over the pixel centres of its box, the box's
+// first pixel in the target, and its corners' heights for splitting it in halves.
+struct Coverage {
+    Edge edges[3];
+    std::int64_t y[3];
+    std::uint32_t* row;
+    std::ptrdiff_t stride;
+    int firstRow, rows;
+    std::int64_t last;  // the box's last column, counted from its left
 };
 
 // A narrow box's rows, walked sample by sample: cheaper than setting up bounds.
-template <class Span>
-void walkRuns(const Edge (&e)[3], Span& span, std::uint32_t* row, std::ptrdiff_t stride, int rows,
-              std::int64_t last) {
+// A row's inside samples are one run (the triangle is convex), so they are
+// marked a bit a column and the run read off the bits, without branching on them.
+template <int kColumns, class Span>
+void walkRuns(const Coverage& c, Span& span) {
+    const Edge(&e)[3] = c.edges;
     std::int64_t w0 = e[0].value + e[0].bias, w1 = e[1].value + e[1].bias, w2 = e[2].value + e[2].bias;
-    for (; rows > 0; --rows, row += stride) {
-        std::int64_t lo = 0, v0 = w0, v1 = w1, v2 = w2;
-        while (lo <= last && (v0 | v1 | v2) < 0) ++lo, v0 += e[0].stepX, v1 += e[1].stepX, v2 += e[2].stepX;
-        std::int64_t hi = lo;
-        while (hi < last && ((v0 + e[0].stepX) | (v1 + e[1].stepX) | (v2 + e[2].stepX)) >= 0)
-            ++hi, v0 += e[0].stepX, v1 += e[1].stepX, v2 += e[2].stepX;
-        if (lo <= last) span.run(row + lo, lo, hi - lo + 1);
+    std::uint32_t* row = c.row;
+    for (int rows = c.rows; rows > 0; --rows, row += c.stride) {
+        unsigned inside = 0;
+        std::int64_t v0 = w0, v1 = w1, v2 = w2;
+        for (int column = 0; column < kColumns; ++column) {
+            inside |= static_cast<unsigned>((v0 | v1 | v2) >= 0) << column;
+            v0 += e[0].stepX, v1 += e[1].stepX, v2 += e[2].stepX;
+        }
+        // Blending waits on the next row's pixels.
+        if (rows > 1) __builtin_prefetch(row + c.stride, 1);
+        if (inside) {
+            const int lo = std::countr_zero(inside);
+            span.run(row + lo, lo, std::bit_width(inside) - lo);
+        }
         span.nextRow();
         w0 += e[0].stepY, w1 += e[1].stepY, w2 += e[2].stepY;
     }
 }
 
+// A wide box's rows in two halves, above and below the middle corner: in each,
+// a row's run lies between a bound from the left and one from the right. The long
+// edge, from the top corner to the bottom one, bounds both halves, the two short
+// edges one each. Samples of a half are inside the other short edge anyway, except
+// for the middle corner's own, where both short edges meet and agree.
 template <class Span>
-void drawRuns(const Halves& h, Span span, std::uint32_t* row, std::ptrdiff_t stride) {
-    if (h.last < kWalkedWidth) return walkRuns(h.edges, span, row, stride, h.upperRows + h.lowerRows, h.last);
-    const bool followed = h.upperRows + h.lowerRows > 1;
-    const bool longFromLeft = h.longEdge.stepX > 0;
+void boundRuns(const Coverage& c, Span& span) {
+    // Corners from top to bottom: edge i faces corner i.
+    int top = 0, middle = 1, bottom = 2;
+    if (c.y[top] > c.y[middle]) std::swap(top, middle);
+    if (c.y[middle] > c.y[bottom]) std::swap(middle, bottom);
+    if (c.y[top] > c.y[middle]) std::swap(top, middle);
+    // Rows through the middle corner go below it: the short edges lie on the same side, so they
+    // agree on the corner's own sample, unless the upper one is flat and has no rows of its own.
+    const std::int64_t split = firstCentreFrom(c.y[middle]);
+    const int upperRows = static_cast<int>(std::clamp<std::int64_t>(split - c.firstRow, 0, c.rows));
+    const int lowerRows = c.rows - upperRows;
+    const Edge &longEdge = c.edges[middle], &upperEdge = c.edges[bottom], &lowerEdge = c.edges[top];
+
+    const bool followed = c.rows > 1;
+    const bool longFromLeft = longEdge.stepX > 0;
+    std::uint32_t* row = c.row;
     RunBound left, right;
     auto drawRows = [&](int rows) {
-        for (; rows > 0; --rows, row += stride) {
+        for (; rows > 0; --rows, row += c.stride) {
             const std::int64_t lo = std::max<std::int64_t>(0, left.next());
-            const std::int64_t hi = h.last - std::max<std::int64_t>(0, right.next());
+            const std::int64_t hi = c.last - std::max<std::int64_t>(0, right.next());
             // The next row's run starts near this one's, and blending waits on its pixels.
-            if (rows > 1) __builtin_prefetch(row + stride + std::min(lo, h.last), 1);
+            if (rows > 1) __builtin_prefetch(row + c.stride + std::min(lo, c.last), 1);
             if (lo <= hi) span.run(row + lo, lo, hi - lo + 1);
             span.nextRow();
         }
     };
     // A flat short edge has no rows of its own.
-    const RunBound longBound(h.longEdge, h.last, 0, followed);
-    const RunBound upper = h.upperRows > 0 ? RunBound(h.upperEdge, h.last, 0, followed) : RunBound();
+    const RunBound longBound(longEdge, c.last, 0, followed);
+    const RunBound upper = upperRows > 0 ? RunBound(upperEdge, c.last, 0, followed) : RunBound();
     if (longFromLeft)
         left = longBound, right = upper;
     else
         left = upper, right = longBound;
-    drawRows(h.upperRows);
-    if (h.lowerRows <= 0) return;
-    const RunBound lower(h.lowerEdge, h.last, h.upperRows, followed);
+    drawRows(upperRows);
+    if (lowerRows <= 0) return;
+    const RunBound lower(lowerEdge, c.last, upperRows, followed);
     if (longFromLeft)
         right = lower;
     else
         left = lower;
-    drawRows(h.lowerRows);
+    drawRows(lowerRows);
 }
+
+template <class Span>
+void drawRuns(const Coverage& c, Span span) {
+    // Boxes up to six pixels wide are walked, each width by its own loop unrolled over its columns.
+    switch (c.last) {
+        case 0:
+            return walkRuns<1>(c, span);
+        case 1:
+            return walkRuns<2>(c, span);
+        case 2:
+            return walkRuns<3>(c, span);
+        case 3:
+            return walkRuns<4>(c, span);
+        case 4:
+            return walkRuns<5>(c, span);
+        case 5:
+            return walkRuns<6>(c, span);
+        default:
+            return boundRuns(c, span);
+    }
+}
+
+// The edges' values and steps in double precision with the triangle's inverse area:
+// what every channel's gradient is weighed from.
+struct Weighing {
+    double value[3], stepX[3], stepY[3];
+    double inverseArea;
+
+    Weighing(const Edge (&e)[3], std::int64_t area) : inverseArea(1.0 / static_cast<double>(area)) {
+        for (int i = 0; i < 3; ++i)
+            value[i] = static_cast<double>(e[i].value), stepX[i] = static_cast<double>(e[i].stepX),
+            stepY[i] = static_cast<double>(e[i].stepY);
+    }
+    // A value given at the three corners.
+    Gradient operator()(double a, double b, double c) const {
+        auto fixed = [&](const double(&e)[3]) {
+            return nearest((e[0] * a + e[1] * b + e[2] * c) * inverseArea * 65536.0);
+        };
+        return {fixed(value), fixed(stepX), fixed(stepY)};
+    }
+};
 
 }  // namespace
 
@@ -384,37 +465,41 @@ void TriangleRaster::triangles(std::span<const RasterVertex> vertices, std::span
                                const RasterPicture* picture) {
     if (!target_.pixels || clip_.x0 >= clip_.x1 || clip_.y0 >= clip_.y1) return;
     if (picture && (!picture->pixels || picture->width <= 0 || picture->height <= 0)) return;
+    // Each vertex is checked and snapped once, however many triangles share it.
+    snapped_.resize(vertices.size());
+    std::transform(vertices.begin(), vertices.end(), snapped_.begin(), [](const RasterVertex& v) {
+        const bool near = std::fabs(v.x) < kFarthest && std::fabs(v.y) < kFarthest;  // and no NaN
+        const double x = near ? v.x : 0.0, y = near ? v.y : 0.0;
+        return SnappedVertex{static_cast<std::int32_t>(nearest(x * static_cast<double>(kSubpixels))),
+                             static_cast<std::int32_t>(nearest(y * static_cast<double>(kSubpixels))),
+                             packArgb(v.r, v.g, v.b, v.a), near};
+    });
     if (indices.empty()) {
         for (std::size_t i = 0; i + 3 <= vertices.size(); i += 3)
-            triangle(vertices[i], vertices[i + 1], vertices[i + 2], picture);
+            triangle(vertices.data(), {i, i + 1, i + 2}, picture);
         return;
     }
     const auto count = static_cast<std::size_t>(vertices.size());
     for (std::size_t i = 0; i + 3 <= indices.size(); i += 3) {
         const auto a = static_cast<std::size_t>(indices[i]), b = static_cast<std::size_t>(indices[i + 1]),
                    c = static_cast<std::size_t>(indices[i + 2]);
-        if (a < count && b < count && c < count) triangle(vertices[a], vertices[b], vertices[c], picture);
+        if (a < count && b < count && c < count) triangle(vertices.data(), {a, b, c}, picture);
     }
 }
 
-void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, const RasterVertex& vc,
+void TriangleRaster::triangle(const RasterVertex* vertices, std::array<std::size_t, 3> corner,
                               const RasterPicture* picture) {
-    if (!picture && (va.a | vb.a | vc.a) == 0) return;
-    bool near = true;  // and no NaN
-    for (float f : {va.x, va.y, vb.x, vb.y, vc.x, vc.y}) near &= std::fabs(f) < kFarthest;
-    if (!near) return;
-    const RasterVertex* v[3] = {&va, &vb, &vc};
-    std::int64_t x[3], y[3];
-    for (int i = 0; i < 3; ++i) {
-        x[i] = nearest(v[i]->x * static_cast<double>(kSubpixels));
-        y[i] = nearest(v[i]->y * static_cast<double>(kSubpixels));
-    }
-    std::int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    const SnappedVertex *s0 = &snapped_[corner[0]], *s1 = &snapped_[corner[1]], *s2 = &snapped_[corner[2]];
+    if (!(s0->near && s1->near && s2->near)) return;
+    if (!picture && ((s0->argb | s1->argb | s2->argb) >> 24) == 0) return;
+    std::int64_t area = (std::int64_t{s1->x} - s0->x) * (std::int64_t{s2->y} - s0->y) -
+                        (std::int64_t{s1->y} - s0->y) * (std::int64_t{s2->x} - s0->x);
     if (area == 0) return;
     if (area < 0) {
-        std::swap(v[1], v[2]), std::swap(x[1], x[2]), std::swap(y[1], y[2]);
+        std::swap(corner[1], corner[2]), std::swap(s1, s2);
         area = -area;
     }
+    const std::int64_t x[3] = {s0->x, s1->x, s2->x}, y[3] = {s0->y, s1->y, s2->y};
 
     // The pixels whose samples the triangle's box holds, inside the clip.
     const std::int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
@@ -429,58 +514,49 @@ void TriangleRaster::triangle(const RasterVertex& va, const RasterVertex& vb, co
 
     const std::int64_t cx = px0 * kSubpixels + kSampleOffset, cy = py0 * kSubpixels + kSampleOffset;
     // Edge i faces corner i, so its value over the area is that corner's weight.
-    const Edge e[3] = {edgeFunction(x[1], y[1], x[2], y[2], cx, cy),
-                       edgeFunction(x[2], y[2], x[0], y[0], cx, cy),
-                       edgeFunction(x[0], y[0], x[1], y[1], cx, cy)};
+    const Coverage coverage{
+        {edgeFunction(x[1], y[1], x[2], y[2], cx, cy), edgeFunction(x[2], y[2], x[0], y[0], cx, cy),
+         edgeFunction(x[0], y[0], x[1], y[1], cx, cy)},
+        {y[0], y[1], y[2]},
+        target_.pixels + static_cast<std::ptrdiff_t>(py0) * target_.stride + px0,
+        target_.stride,
+        py0,
+        py1 - py0 + 1,
+        px1 - px0};
+    auto draw = [&](auto span) { drawRuns(coverage, span); };
 
-    // Corners from top to bottom: edge i faces corner i.
-    int top = 0, middle = 1, bottom = 2;
-    if (y[top] > y[middle]) std::swap(top, middle);
-    if (y[middle] > y[bottom]) std::swap(middle, bottom);
-    if (y[top] > y[middle]) std::swap(top, middle);
-    const int rows = py1 - py0 + 1;
-    // Rows through the middle corner go below it: the short edges lie on the same side, so they
-    // agree on the corner's own sample, unless the upper one is flat and has no rows of its own.
-    const std::int64_t split = firstCentreFrom(y[middle]);
-    const int upperRows = static_cast<int>(std::clamp<std::int64_t>(split - py0, 0, rows));
-    const Halves halves{e, e[middle], e[bottom], e[top], upperRows, rows - upperRows, px1 - px0};
-    std::uint32_t* row = target_.pixels + static_cast<std::ptrdiff_t>(py0) * target_.stride + px0;
-    auto draw = [&](auto span) { drawRuns(halves, span, row, target_.stride); };
-
-    const RasterVertex &c0 = *v[0], &c1 = *v[1], &c2 = *v[2];
-    const std::uint32_t k0 = packArgb(c0.r, c0.g, c0.b, c0.a), k1 = packArgb(c1.r, c1.g, c1.b, c1.a),
-                        k2 = packArgb(c2.r, c2.g, c2.b, c2.a);
+    const std::uint32_t k0 = s0->argb, k1 = s1->argb, k2 = s2->argb;
     const bool flat = k0 == k1 && k0 == k2;
     if (flat && !picture) {
         const std::uint32_t pixel = premultiply(k0);
-        return c0.a == 255 ? draw(OpaqueFill{pixel}) : draw(BlendedFill{pixel});
+        return (k0 >> 24) == 255 ? draw(OpaqueFill{pixel}) : draw(BlendedFill{pixel});
     }
-    const double inverseArea = 1.0 / static_cast<double>(area);
-    auto weighed = [&](std::uint8_t RasterVertex::*channel) {
-        Gradient g;
-        // Half a level up, so that taking the whole part rounds.
-        g.setUp(c0.*channel + 0.5, c1.*channel + 0.5, c2.*channel + 0.5, e, inverseArea);
-        return g;
+    const Weighing weighed(coverage.edges, area);
+    // The channel at bit `shift` of the packed colours, half a level up, so that taking the whole part
+    // rounds.
+    auto channel = [&](int shift) {
+        auto level = [shift](std::uint32_t k) { return static_cast<double>((k >> shift) & 0xFF) + 0.5; };
+        return weighed(level(k0), level(k1), level(k2));
     };
+    constexpr int kRed = 16, kGreen = 8, kBlue = 0, kAlpha = 24;
     if (picture) {
+        const RasterVertex &c0 = vertices[corner[0]], &c1 = vertices[corner[1]], &c2 = vertices[corner[2]];
         // Texel centres sit at whole numbers.
         const double pw = picture->width, ph = picture->height;
-        Texturing t{*picture, flat ? &c0 : nullptr, {}, {}, {}};
-        t.u.setUp(c0.u * pw - 0.5, c1.u * pw - 0.5, c2.u * pw - 0.5, e, inverseArea);
-        t.v.setUp(c0.v * ph - 0.5, c1.v * ph - 0.5, c2.v * ph - 0.5, e, inverseArea);
-        if (!flat)
-            t.colour = {weighed(&RasterVertex::r), weighed(&RasterVertex::g), weighed(&RasterVertex::b),
-                        weighed(&RasterVertex::a)};
+        Texturing t{*picture,
+                    flat ? &c0 : nullptr,
+                    weighed(c0.u * pw - 0.5, c1.u * pw - 0.5, c2.u * pw - 0.5),
+                    weighed(c0.v * ph - 0.5, c1.v * ph - 0.5, c2.v * ph - 0.5),
+                    {}};
+        if (!flat) t.colour = {channel(kRed), channel(kGreen), channel(kBlue), channel(kAlpha)};
         return draw(t);
     }
     const bool exact = maxX - minX < kExactlyWeighed && maxY - minY < kExactlyWeighed;
     if (exact && (((k0 ^ k1) | (k0 ^ k2)) & 0x00FFFFFFu) == 0)
-        return draw(Fading{0xFF000000u | k0, weighed(&RasterVertex::a)});
-    if ((c0.a & c1.a & c2.a) == 255)
-        return draw(
-            OpaqueShading{weighed(&RasterVertex::r), weighed(&RasterVertex::g), weighed(&RasterVertex::b)});
-    draw(Shading{weighed(&RasterVertex::r), weighed(&RasterVertex::g), weighed(&RasterVertex::b),
-                 weighed(&RasterVertex::a)});
+        return draw(Fading{0xFF000000u | k0, channel(kAlpha)});
+    if ((k0 & k1 & k2) >> 24 == 255)
+        return draw(OpaqueShading{channel(kRed), channel(kGreen), channel(kBlue)});
+    draw(Shading{channel(kRed), channel(kGreen), channel(kBlue), channel(kAlpha)});
 }
 
 void TriangleRaster::blit(const RasterPicture& picture, int x, int y, std::uint8_t alpha) {

@@ -5,8 +5,10 @@
 // rule, so triangles that share an edge cover each of its pixels exactly once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace ink {
 
@@ -65,10 +67,17 @@ class TriangleRaster {
     void blit(const RasterPicture& picture, int x, int y, std::uint8_t alpha = 255);
 
   private:
-    void triangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+    // A vertex's corner in subpixels and its colour packed, as every triangle sharing it needs them.
+    struct SnappedVertex {
+        std::int32_t x, y;
+        std::uint32_t argb;
+        bool near;  // within the rasteriser's reach
+    };
+    void triangle(const RasterVertex* vertices, std::array<std::size_t, 3> corner,
                   const RasterPicture* picture);
     PixelTarget target_;
     PixelBox clip_;
+    std::vector<SnappedVertex> snapped_;  // the current batch's vertices
 };
 
 }  // namespace ink
