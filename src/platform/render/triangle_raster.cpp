@@ -309,8 +309,8 @@ void walkRuns(const Coverage& c, Span& span) {
             inside |= static_cast<unsigned>((v0 | v1 | v2) >= 0) << column;
             v0 += e[0].stepX, v1 += e[1].stepX, v2 += e[2].stepX;
         }
-        // Blending waits on the next row's pixels.
-        if (rows > 1) __builtin_prefetch(row + c.stride, 1);
+        // Blending waits on the pixels of the rows ahead; the first two were fetched during the setup.
+        if (rows > 2) __builtin_prefetch(row + 2 * c.stride, 1);
         if (inside) {
             const int lo = std::countr_zero(inside);
             span.run(row + lo, lo, std::bit_width(inside) - lo);
@@ -347,8 +347,6 @@ void boundRuns(const Coverage& c, Span& span) {
         for (; rows > 0; --rows, row += c.stride) {
             const std::int64_t lo = std::max<std::int64_t>(0, left.next());
             const std::int64_t hi = c.last - std::max<std::int64_t>(0, right.next());
-            // The next row's run starts near this one's, and blending waits on its pixels.
-            if (rows > 1) __builtin_prefetch(row + c.stride + std::min(lo, c.last), 1);
             if (lo <= hi) span.run(row + lo, lo, hi - lo + 1);
             span.nextRow();
         }
@@ -397,7 +395,7 @@ struct Weighing {
     double value[3], stepX[3], stepY[3];
     double inverseArea;
 
-    Weighing(const Edge (&e)[3], std::int64_t area) : inverseArea(1.0 / static_cast<double>(area)) {
+    Weighing(const Edge (&e)[3], double inverseArea) : inverseArea(inverseArea) {
         for (int i = 0; i < 3; ++i)
             value[i] = static_cast<double>(e[i].value), stepX[i] = static_cast<double>(e[i].stepX),
             stepY[i] = static_cast<double>(e[i].stepY);
@@ -461,44 +459,55 @@ void TriangleRaster::copyFrom(const std::uint32_t* source) {
                     row * sizeof(std::uint32_t));
 }
 
+TriangleRaster::SnappedVertex TriangleRaster::snapped(const RasterVertex& v) {
+    const bool near = std::fabs(v.x) < kFarthest && std::fabs(v.y) < kFarthest;  // and no NaN
+    const double x = near ? v.x : 0.0, y = near ? v.y : 0.0;
+    return {static_cast<std::int32_t>(nearest(x * static_cast<double>(kSubpixels))),
+            static_cast<std::int32_t>(nearest(y * static_cast<double>(kSubpixels))),
+            packArgb(v.r, v.g, v.b, v.a), near};
+}
+
 void TriangleRaster::triangles(std::span<const RasterVertex> vertices, std::span<const int> indices,
                                const RasterPicture* picture) {
     if (!target_.pixels || clip_.x0 >= clip_.x1 || clip_.y0 >= clip_.y1) return;
     if (picture && (!picture->pixels || picture->width <= 0 || picture->height <= 0)) return;
-    // Each vertex is checked and snapped once, however many triangles share it.
-    snapped_.resize(vertices.size());
-    std::transform(vertices.begin(), vertices.end(), snapped_.begin(), [](const RasterVertex& v) {
-        const bool near = std::fabs(v.x) < kFarthest && std::fabs(v.y) < kFarthest;  // and no NaN
-        const double x = near ? v.x : 0.0, y = near ? v.y : 0.0;
-        return SnappedVertex{static_cast<std::int32_t>(nearest(x * static_cast<double>(kSubpixels))),
-                             static_cast<std::int32_t>(nearest(y * static_cast<double>(kSubpixels))),
-                             packArgb(v.r, v.g, v.b, v.a), near};
-    });
     if (indices.empty()) {
-        for (std::size_t i = 0; i + 3 <= vertices.size(); i += 3)
-            triangle(vertices.data(), {i, i + 1, i + 2}, picture);
+        for (std::size_t i = 0; i + 3 <= vertices.size(); i += 3) {
+            const SnappedVertex s[3] = {snapped(vertices[i]), snapped(vertices[i + 1]),
+                                        snapped(vertices[i + 2])};
+            triangle({&s[0], &s[1], &s[2]}, {&vertices[i], &vertices[i + 1], &vertices[i + 2]}, picture);
+        }
         return;
     }
+    // A mesh shares each vertex between triangles: each is checked and snapped once.
+    snapped_.resize(vertices.size());
+    std::transform(vertices.begin(), vertices.end(), snapped_.begin(), snapped);
     const auto count = static_cast<std::size_t>(vertices.size());
     for (std::size_t i = 0; i + 3 <= indices.size(); i += 3) {
         const auto a = static_cast<std::size_t>(indices[i]), b = static_cast<std::size_t>(indices[i + 1]),
                    c = static_cast<std::size_t>(indices[i + 2]);
-        if (a < count && b < count && c < count) triangle(vertices.data(), {a, b, c}, picture);
+        if (a < count && b < count && c < count)
+            triangle({&snapped_[a], &snapped_[b], &snapped_[c]}, {&vertices[a], &vertices[b], &vertices[c]},
+                     picture);
     }
 }
 
-void TriangleRaster::triangle(const RasterVertex* vertices, std::array<std::size_t, 3> corner,
+void TriangleRaster::triangle(Corners<SnappedVertex> corners, Corners<RasterVertex> vertices,
                               const RasterPicture* picture) {
-    const SnappedVertex *s0 = &snapped_[corner[0]], *s1 = &snapped_[corner[1]], *s2 = &snapped_[corner[2]];
+    const SnappedVertex *s0 = corners[0], *s1 = corners[1], *s2 = corners[2];
     if (!(s0->near && s1->near && s2->near)) return;
     if (!picture && ((s0->argb | s1->argb | s2->argb) >> 24) == 0) return;
     std::int64_t area = (std::int64_t{s1->x} - s0->x) * (std::int64_t{s2->y} - s0->y) -
                         (std::int64_t{s1->y} - s0->y) * (std::int64_t{s2->x} - s0->x);
     if (area == 0) return;
-    if (area < 0) {
-        std::swap(corner[1], corner[2]), std::swap(s1, s2);
-        area = -area;
-    }
+    // Windings alternate unpredictably from one triangle to the next: selects, not a branch.
+    const bool flip = area < 0;
+    const SnappedVertex *t1 = flip ? s2 : s1, *t2 = flip ? s1 : s2;
+    const RasterVertex *v1 = flip ? vertices[2] : vertices[1], *v2 = flip ? vertices[1] : vertices[2];
+    s1 = t1, s2 = t2, vertices[1] = v1, vertices[2] = v2;
+    area = flip ? -area : area;
+    // Its latency hides behind the box and edges, though fills never use it.
+    const double inverseArea = 1.0 / static_cast<double>(area);
     const std::int64_t x[3] = {s0->x, s1->x, s2->x}, y[3] = {s0->y, s1->y, s2->y};
 
     // The pixels whose samples the triangle's box holds, inside the clip.
@@ -512,13 +521,17 @@ void TriangleRaster::triangle(const RasterVertex* vertices, std::array<std::size
     const int py1 = static_cast<int>(std::min<std::int64_t>(clip_.y1 - 1, lastCentreTo(maxY - flatBottom)));
     if (px0 > px1 || py0 > py1) return;
 
+    std::uint32_t* const first = target_.pixels + static_cast<std::ptrdiff_t>(py0) * target_.stride + px0;
+    // The first rows' pixels arrive while the edges and gradients are set up.
+    __builtin_prefetch(first, 1);
+    if (py1 > py0) __builtin_prefetch(first + target_.stride, 1);
     const std::int64_t cx = px0 * kSubpixels + kSampleOffset, cy = py0 * kSubpixels + kSampleOffset;
     // Edge i faces corner i, so its value over the area is that corner's weight.
     const Coverage coverage{
         {edgeFunction(x[1], y[1], x[2], y[2], cx, cy), edgeFunction(x[2], y[2], x[0], y[0], cx, cy),
          edgeFunction(x[0], y[0], x[1], y[1], cx, cy)},
         {y[0], y[1], y[2]},
-        target_.pixels + static_cast<std::ptrdiff_t>(py0) * target_.stride + px0,
+        first,
         target_.stride,
         py0,
         py1 - py0 + 1,
@@ -531,7 +544,7 @@ void TriangleRaster::triangle(const RasterVertex* vertices, std::array<std::size
         const std::uint32_t pixel = premultiply(k0);
         return (k0 >> 24) == 255 ? draw(OpaqueFill{pixel}) : draw(BlendedFill{pixel});
     }
-    const Weighing weighed(coverage.edges, area);
+    const Weighing weighed(coverage.edges, inverseArea);
     // The channel at bit `shift` of the packed colours, half a level up, so that taking the whole part
     // rounds.
     auto channel = [&](int shift) {
@@ -540,7 +553,7 @@ void TriangleRaster::triangle(const RasterVertex* vertices, std::array<std::size
     };
     constexpr int kRed = 16, kGreen = 8, kBlue = 0, kAlpha = 24;
     if (picture) {
-        const RasterVertex &c0 = vertices[corner[0]], &c1 = vertices[corner[1]], &c2 = vertices[corner[2]];
+        const RasterVertex &c0 = *vertices[0], &c1 = *vertices[1], &c2 = *vertices[2];
         // Texel centres sit at whole numbers.
         const double pw = picture->width, ph = picture->height;
         Texturing t{*picture,

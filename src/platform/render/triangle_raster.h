@@ -73,7 +73,10 @@ class TriangleRaster {
         std::uint32_t argb;
         bool near;  // within the rasteriser's reach
     };
-    void triangle(const RasterVertex* vertices, std::array<std::size_t, 3> corner,
+    static SnappedVertex snapped(const RasterVertex& v);
+    template <class T>
+    using Corners = std::array<const T*, 3>;
+    void triangle(Corners<SnappedVertex> corners, Corners<RasterVertex> vertices,
                   const RasterPicture* picture);
     PixelTarget target_;
     PixelBox clip_;

@@ -469,6 +469,51 @@ TEST(TriangleRasterTest, RandomSmallTrianglesMatchTheDefinition) {
     }
 }
 
+// Meshes share vertices between triangles, and a batch checks and snaps each
+// vertex once for all of them: an indexed batch must draw exactly what its
+// triangles draw one by one, whatever the vertices are shared with, including a
+// vertex out of reach or not a number and indices past the vertices.
+TEST(TriangleRasterTest, IndexedBatchDrawsWhatItsTrianglesDrawOneByOne) {
+    const std::uint32_t texels[4] = {0xFFFF0000u, premultiplied(0x8000FF00u), 0xFF0000FFu, 0};
+    const RasterPicture picture{texels, 2, 2};
+    for (const RasterPicture* pic : {static_cast<const RasterPicture*>(nullptr), &picture}) {
+        RandomTriangles random(pic ? 23 : 17);
+        // Few colours, so that some triangles come out flat or as fringes.
+        const std::uint32_t colours[] = {kInk, kClearInk, 0x802A3B4Cu, 0xFFFFFFFFu, 0x40C08020u};
+        std::vector<RasterVertex> pool;
+        for (int i = 0; i < 60; ++i) {
+            const int x = random.below(40), y = random.below(40);
+            pool.push_back(corner(random.coordinate(x), random.coordinate(y), colours[random.below(5)],
+                                  static_cast<float>(random.below(3)) / 2,
+                                  static_cast<float>(random.below(3)) / 2));
+        }
+        pool[7].x = std::nanf("");
+        pool[11].y = 1e9f;
+        std::vector<int> indices;
+        for (int t = 0; t < 400; ++t) {
+            // Neighbours in the pool, as a mesh's triangles are.
+            const int base = random.below(52);
+            for (int k = 0; k < 3; ++k) indices.push_back(base + random.below(8));
+        }
+        indices.insert(indices.end(), {3, 4, 60, -1, 5, 6, 7, 8, 9, 10, 11, 12});
+
+        Canvas batch(48, 48, 0), alone(48, 48, 0);
+        for (Canvas* c : {&batch, &alone})
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 48; ++x)
+                    c->pixels[static_cast<size_t>(y) * c->stride + x] = backgroundAt(x, y);
+        batch.raster.triangles(pool, indices, pic);
+        for (size_t i = 0; i + 3 <= indices.size(); i += 3) {
+            const int a = indices[i], b = indices[i + 1], c = indices[i + 2];
+            const int count = static_cast<int>(pool.size());
+            if (a < 0 || b < 0 || c < 0 || a >= count || b >= count || c >= count) continue;
+            const RasterVertex t[3] = {pool[a], pool[b], pool[c]};
+            alone.raster.triangles(t, {}, pic);
+        }
+        EXPECT_EQ(batch.pixels, alone.pixels) << (pic ? "textured" : "coloured");
+    }
+}
+
 // Every frame and screenshot the game's art was checked on came from these exact
 // pixels: thousands of random triangles of every kind, some through a picture,
 // piled onto one canvas, must hash as they always have, to the last bit.
