@@ -55,7 +55,8 @@ class ControlPartVisitor : public UiVisitor {
     explicit ControlPartVisitor(Vec2 p) : pos_(p) {}
     void visit(const UiNode& node) override {
         if (found || !node.blocksRaycasts || !node.clip.contains(pos_)) return;
-        if (!node.object->getEnabledComponent<UiGraphic>() && !node.object->getEnabledComponent<Selectable>()) return;
+        if (!node.object->getEnabledComponent<UiGraphic>() && !node.object->getEnabledComponent<Selectable>())
+            return;
         if (!insideLocal(node.placement, pos_)) return;
         for (const GameObject* o = node.object; o && !found; o = o->parent())
             found = o->getEnabledComponent<Selectable>() != nullptr;

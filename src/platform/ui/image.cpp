@@ -39,18 +39,20 @@ struct Polygon {
     void push(const MeshPoint& p) { corners[size++] = p; }
 };
 
-Polygon clip(const Polygon& in, const HalfPlane& h, const UiRect& bounds) {
-    Vec2 size = bounds.size();
-    auto side = [&](const MeshPoint& p) {
-        const Vec2& q = p.v.position;
-        Vec2 u{(q.x - bounds.min.x) / size.x, (q.y - bounds.min.y) / size.y};
-        return dot(h.normal, u) - h.offset;
-    };
+// Where a point lies against a half plane: >= 0 is kept.
+struct FillFrame {
+    Vec2 min, size;
+    float side(const HalfPlane& h, Vec2 q) const {
+        return dot(h.normal, Vec2{(q.x - min.x) / size.x, (q.y - min.y) / size.y}) - h.offset;
+    }
+};
+
+Polygon clip(const Polygon& in, const HalfPlane& h, const FillFrame& frame) {
     Polygon out;
     for (size_t i = 0; i < in.size; ++i) {
         const MeshPoint& a = in.corners[i];
         const MeshPoint& b = in.corners[(i + 1) % in.size];
-        float sa = side(a), sb = side(b);
+        float sa = frame.side(h, a.v.position), sb = frame.side(h, b.v.position);
         if (sa >= 0) out.push(a);
         if ((sa >= 0) != (sb >= 0)) out.push(mix(a, b, sa / (sa - sb)));
     }
@@ -105,6 +107,7 @@ SmoothMesh clipToFill(const SmoothMesh& mesh, const UiRect& bounds, const FillSp
         const size_t i = indexed ? static_cast<size_t>(mesh.indices[corner]) : corner;
         return MeshPoint{mesh.vertices[i], i < mesh.fringe.size() ? mesh.fringe[i] : Vec2{}};
     };
+    const FillFrame frame{bounds.min, size};
     SmoothMesh out;
     out.vertices.reserve(corners);
     out.fringe.reserve(corners);
@@ -112,10 +115,17 @@ SmoothMesh clipToFill(const SmoothMesh& mesh, const UiRect& bounds, const FillSp
         for (auto& region : regions) {
             Polygon poly;
             for (size_t k = 0; k < 3; ++k) poly.push(point(t + k));
+            // Most triangles lie wholly on one side of every cut: kept or dropped as they are.
+            bool inside = true, outside = false;
             for (auto& h : region) {
-                poly = clip(poly, h, bounds);
-                if (poly.size < 3) break;
+                int kept = 0;
+                for (size_t k = 0; k < 3; ++k) kept += frame.side(h, poly.corners[k].v.position) >= 0;
+                inside = inside && kept == 3;
+                outside = outside || kept == 0;
             }
+            if (outside) continue;
+            for (size_t i = 0; !inside && i < region.size() && poly.size >= 3; ++i)
+                poly = clip(poly, region[i], frame);
             const auto& p = poly.corners;
             for (size_t i = 1; i + 1 < poly.size; ++i) {
                 const Vec2 o = p[0].v.position;
@@ -223,9 +233,7 @@ void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
                                     fill.amount, fill.clockwise ? 1.0f : 0.0f};
         const std::uint64_t recipe =
             hashValue(fillFields, hashValue(meshBounds, hashValue(mesh->identity.value)));
-        mesh = &filled_.get(recipe, [&](SmoothMesh& cut) {
-            cut = clipToFill(*mesh, meshBounds, fill);
-        });
+        mesh = &filled_.get(recipe, [&](SmoothMesh& cut) { cut = clipToFill(*mesh, meshBounds, fill); });
     }
     Affine toPixels = ctx.toPixels * meshToLocal;
     if (!ctx.flat && ctx.saturation >= 1) {
