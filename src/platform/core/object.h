@@ -162,6 +162,9 @@ class GameObject {
     T* getComponent() const;
     template <class T>
     std::vector<T*> getComponents() const;
+    // The first of them that is enabled, or null; looked up every frame, so it builds no list.
+    template <class T>
+    T* getEnabledComponent() const;
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const;
     template <class T>
@@ -235,6 +238,14 @@ template <class T>
 T* GameObject::getComponent() const {
     for (auto& c : components_)
         if (!c->destroyed_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+T* GameObject::getEnabledComponent() const {
+    for (auto& c : components_)
+        if (!c->destroyed_ && c->enabled_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
 }

@@ -87,6 +87,36 @@ PixelBox clipBox(const PixelRect& r) {
     return {x, y, x + static_cast<int>(std::ceil(r.w)), y + static_cast<int>(std::ceil(r.h))};
 }
 
+// Where a piece can touch, inside `screen`: corners land on whole pixels, so the
+// box of its bounds rounded outwards holds it. Bounds that are not numbers (a body
+// flung to infinity) or far off give the whole screen.
+PixelBox pieceBox(const PixelRect& r, const PixelBox& screen) {
+    constexpr float kFar = 1 << 20;
+    const float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+    if (!(std::fabs(x0) < kFar && std::fabs(y0) < kFar && std::fabs(x1) < kFar && std::fabs(y1) < kFar))
+        return screen;
+    return {static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)),
+            static_cast<int>(std::ceil(x1)), static_cast<int>(std::ceil(y1))};
+}
+
+// The bounds of a batch of loose triangles, and a key naming what it draws, so
+// that it stands still or moves like any piece (the frame-stats panel, an icon).
+PixelRect looseBounds(const DrawItem& item) {
+    Vec2 lo = item.vertices.front().position, hi = lo;
+    for (const DrawVertex& v : item.vertices) {
+        lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y)};
+        hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y)};
+        if (!std::isfinite(v.position.x) || !std::isfinite(v.position.y)) return {NAN, NAN, 0, 0};
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+std::uint64_t looseKey(const DrawItem& item) {
+    std::uint64_t h = hashWords(item.vertices.data(), item.vertices.size() * sizeof(DrawVertex));
+    h = hashWords(item.indices.data(), item.indices.size() * sizeof(int), h);
+    return hashValue(item.texture, h) | 1;
+}
+
 PixelBox intersection(const PixelBox& a, const PixelBox& b) {
     PixelBox r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
     if (r.x0 >= r.x1 || r.y0 >= r.y1) r = {};
@@ -229,7 +259,7 @@ struct RasterRenderBackend::Caches {
     // What is drawn over the still layer, this frame and the last, where it is known;
     // and where the last frame went, for a target that keeps its pixels.
     std::vector<PixelBox> rest, restBefore, changed;
-    bool unboundedRest = false, unboundedBefore = false, keptBefore = false;
+    bool keptBefore = false;
     PixelTarget lastTarget;
     uint64_t beneathBefore = 0;  // the paper's key, or the clear colour's
 };
@@ -257,10 +287,8 @@ void RasterRenderBackend::render(const DrawList& list, Color clear, PixelTarget 
     const uint64_t beneath = paper ? c.paper.key : hashValue(clearPixel);
     chooseStillPieces(items);
     c.changed.clear();
-    // Loose triangles have no box, so a frame with them, or right after them, is drawn whole.
-    bool whole = !targetKeepsPixels || c.unboundedRest || c.unboundedBefore || beneath != c.beneathBefore;
+    bool whole = !targetKeepsPixels || beneath != c.beneathBefore;
     c.beneathBefore = beneath;
-    c.unboundedBefore = c.unboundedRest;
     const std::uint32_t* base = paper;
     if (!c.chosen.empty()) {
         whole = updateStillLayer(items, paper, clearPixel, beneath, c.changed) || whole;
@@ -330,10 +358,11 @@ const std::uint32_t* RasterRenderBackend::paperLayer(std::span<const DrawItem>& 
     return c.paper.pixels.data();
 }
 
-// Chooses the pieces (and texts) drawn from the still layer. One qualifies once
-// it has stood still for a few frames, unless something drawn before it and not
-// kept overlaps it: moving it under that would change the picture. Clips and
-// loose triangles end the search, so the order of what is kept never crosses them.
+// Chooses the pieces (and texts, and batches of loose triangles) drawn from the
+// still layer. One qualifies once it has stood still for a few frames, unless
+// something drawn before it and not kept overlaps it: moving it under that would
+// change the picture. Clips end the search, so the order of what is kept never
+// crosses them.
 void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
     Caches& c = *caches_;
     std::swap(c.seen, c.seenBefore);
@@ -341,7 +370,8 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
     c.kept.assign(items.size(), 0);
     c.chosen.clear();
     c.rest.clear();
-    c.unboundedRest = false;
+    const PixelTarget target = c.raster.target();
+    const PixelBox screen{0, 0, target.width, target.height};
     bool open = true;
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
@@ -353,11 +383,13 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
             key = hashValue(textAlpha(item), hashValue(text.box, text.key)) | 1;
             box = text.box;
         } else if (item.piece()) {
-            box = clipBox(item.bounds);
+            box = pieceBox(item.bounds, screen);
+        } else if (item.kind == DrawItem::Kind::Triangles) {
+            if (item.vertices.empty()) continue;
+            key = looseKey(item);
+            box = pieceBox(looseBounds(item), screen);
         } else {
             open = false;
-            c.unboundedRest =
-                c.unboundedRest || (item.kind == DrawItem::Kind::Triangles && !item.vertices.empty());
             continue;
         }
         auto before = c.seenBefore.find(key);

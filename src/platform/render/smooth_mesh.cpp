@@ -506,18 +506,6 @@ void weld(SmoothMesh& mesh) {
     mesh = std::move(out);
 }
 
-SmoothMesh unwelded(const SmoothMesh& mesh) {
-    if (mesh.indices.empty()) return mesh;
-    SmoothMesh out;
-    out.vertices.reserve(mesh.indices.size());
-    out.fringe.reserve(mesh.indices.size());
-    for (int i : mesh.indices) {
-        out.vertices.push_back(mesh.vertices[static_cast<size_t>(i)]);
-        out.fringe.push_back(mesh.fringe[static_cast<size_t>(i)]);
-    }
-    return out;
-}
-
 void keep(SmoothMesh& mesh) {
     static std::atomic<std::uint64_t> next{1};
     mesh.identity.value = next++;

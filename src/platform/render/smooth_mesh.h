@@ -61,8 +61,6 @@ class DerivedMesh {
 // Shares the vertices the builders repeat (equal in every field) through indices:
 // the same triangles, about a third of the vertices to transform and send.
 void weld(SmoothMesh& mesh);
-// The triangles as a plain list again, for code that cuts them.
-SmoothMesh unwelded(const SmoothMesh& mesh);
 
 // Fills a simple polygon (either winding, concave allowed) with the colour `paint`
 // gives each point, and a fringe round its edge. With `finestEdge` above 0 the

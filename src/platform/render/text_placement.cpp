@@ -1,7 +1,7 @@
 #include "platform/render/text_placement.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 
 #include "platform/render/text_renderer.h"
 
@@ -29,14 +29,20 @@ float aligned(TextAlign a, float start, float span, float size) {
 
 std::string textKey(const DrawItem& item) {
     const TextStyle& s = item.style;
-    char buf[160];
-    int wrapWidth = s.wrap ? static_cast<int>(std::lround(item.box.w)) : 0;
-    // The sizes as the picture is drawn: in whole pixels.
-    std::snprintf(buf, sizeof buf, "%d|%d|%d|%02x%02x%02x|%d|%02x%02x%02x%02x|%d|", fontPixels(s.sizePx),
-                  s.bold ? 1 : 0, static_cast<int>(s.horizontal), toByte(s.color.r), toByte(s.color.g),
-                  toByte(s.color.b), outlinePixels(s), toByte(s.outlineColor.r), toByte(s.outlineColor.g),
-                  toByte(s.outlineColor.b), toByte(s.outlineColor.a), wrapWidth);
-    return buf + item.text;
+    auto rgb = [](Color c) {
+        return std::uint32_t{toByte(c.r)} << 16 | std::uint32_t{toByte(c.g)} << 8 | toByte(c.b);
+    };
+    // The sizes as the picture is drawn: in whole pixels. Raw bytes, not formatted:
+    // every text asks for its key every frame.
+    const std::uint32_t fields[] = {static_cast<std::uint32_t>(fontPixels(s.sizePx)),
+                                    s.bold ? 1u : 0u,
+                                    static_cast<std::uint32_t>(s.horizontal),
+                                    rgb(s.color),
+                                    static_cast<std::uint32_t>(outlinePixels(s)),
+                                    rgb(s.outlineColor) << 8 | toByte(s.outlineColor.a),
+                                    s.wrap ? static_cast<std::uint32_t>(std::lround(item.box.w)) : 0u};
+    std::string key(reinterpret_cast<const char*>(fields), sizeof fields);
+    return key += item.text;
 }
 
 TextCorner textCorner(const DrawItem& item, int w, int h) {

@@ -47,8 +47,8 @@ class FontCache {
         if (!face.font) return nullptr;
         if (face.px != px) {
             if (TTF_SetFontSize(face.font, px) != 0) {
-                log::error(std::string("text: cannot size the font to ") + std::to_string(px) + " px: " +
-                           TTF_GetError());
+                log::error(std::string("text: cannot size the font to ") + std::to_string(px) +
+                           " px: " + TTF_GetError());
                 return nullptr;
             }
             face.px = px;
@@ -218,8 +218,8 @@ SDL_Surface* rasterizeText(const std::string& utf8, const TextStyle& style, floa
         int y = static_cast<int>(i) * skip;
         // Onto clear pixels the first layer is copied, not blended, or its edges would darken.
         if (outline > 0) {
-            if (SDL_Surface* o =
-                    TTF_RenderUTF8_Blended(fonts().get(style.sizePx, style.bold, outline), lines[i].c_str(), edge)) {
+            if (SDL_Surface* o = TTF_RenderUTF8_Blended(fonts().get(style.sizePx, style.bold, outline),
+                                                        lines[i].c_str(), edge)) {
                 SDL_SetSurfaceBlendMode(o, SDL_BLENDMODE_NONE);
                 SDL_Rect at{x, y, o->w, o->h};
                 SDL_BlitSurface(o, nullptr, block, &at);

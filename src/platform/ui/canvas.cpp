@@ -12,13 +12,6 @@ namespace ink {
 
 namespace {
 
-template <class T>
-T* enabledComponent(const GameObject& o) {
-    for (auto* c : o.getComponents<T>())
-        if (c->enabled()) return c;
-    return nullptr;
-}
-
 // Canvas units (origin bottom left, y up) to screen pixels (origin top left, y down).
 Affine canvasToPixels(float scale, float screenHeight) {
     Affine m;
@@ -30,7 +23,7 @@ Affine canvasToPixels(float scale, float screenHeight) {
 
 void visitTree(const GameObject& o, const UiNode& node, UiVisitor& v, bool looks) {
     v.visit(node);
-    bool clips = enabledComponent<RectMask>(o) || enabledComponent<ScrollRect>(o);
+    bool clips = o.getEnabledComponent<RectMask>() || o.getEnabledComponent<ScrollRect>();
     UiRect childClip = node.clip;
     if (clips) {
         childClip = childClip.intersect(node.placement.rect.transformed(node.placement.toCanvas));
@@ -45,13 +38,13 @@ void visitTree(const GameObject& o, const UiNode& node, UiVisitor& v, bool looks
         c.clip = childClip;
         c.interactable = node.interactable;
         c.blocksRaycasts = node.blocksRaycasts;
-        if (auto* group = enabledComponent<CanvasGroup>(*child)) {
+        if (auto* group = child->getEnabledComponent<CanvasGroup>()) {
             c.tint.a *= group->alpha;
             c.interactable = c.interactable && group->interactable;
             c.blocksRaycasts = c.blocksRaycasts && group->blocksRaycasts;
         }
         float lookScale = 1;
-        if (auto* sel = looks ? enabledComponent<Selectable>(*child) : nullptr) {
+        if (auto* sel = looks ? child->getEnabledComponent<Selectable>() : nullptr) {
             c.tint = c.tint * sel->lookTint(c.interactable);
             if (!sel->interactable || !c.interactable) c.saturation *= sel->disabledSaturation;
             lookScale = sel->lookScale();
@@ -82,7 +75,7 @@ class DrawVisitor : public UiVisitor {
         ctx.tint = node.tint;
         ctx.saturation = node.saturation;
         ctx.pixelsPerUnit = std::sqrt(std::fabs(ctx.toPixels.det2()));
-        const Shadow* shadow = enabledComponent<Shadow>(*node.object);
+        const Shadow* shadow = node.object->getEnabledComponent<Shadow>();
         for (auto& comp : node.object->components()) {
             auto* g = dynamic_cast<UiGraphic*>(comp.get());
             if (!g || !g->enabled()) continue;
@@ -152,7 +145,7 @@ void UiGraphic::describe(ComponentFields& f) {
 }
 
 float Canvas::scaleFactor(Vec2 screenPx) const {
-    const CanvasScaler* scaler = gameObject() ? enabledComponent<CanvasScaler>(*gameObject()) : nullptr;
+    const CanvasScaler* scaler = gameObject() ? gameObject()->getEnabledComponent<CanvasScaler>() : nullptr;
     return scaler ? scaler->scaleFactor(screenPx) : 1.0f;
 }
 
@@ -168,7 +161,7 @@ void Canvas::traverse(Vec2 screenPx, UiVisitor& visitor, bool looks) const {
     root.object = const_cast<GameObject*>(o);
     root.placement.rect = {{0, 0}, size(screenPx)};
     root.clip = root.placement.rect;
-    if (auto* group = enabledComponent<CanvasGroup>(*o)) {
+    if (auto* group = o->getEnabledComponent<CanvasGroup>()) {
         root.tint.a = group->alpha;
         root.interactable = group->interactable;
         root.blocksRaycasts = group->blocksRaycasts;

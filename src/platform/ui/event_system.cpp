@@ -10,13 +10,6 @@ namespace ink {
 
 namespace {
 
-template <class T>
-T* enabledOn(const GameObject& o) {
-    for (auto* c : o.getComponents<T>())
-        if (c->enabled()) return c;
-    return nullptr;
-}
-
 bool hittable(const GameObject& o) {
     for (auto& c : o.components()) {
         if (!c->enabled()) continue;
@@ -62,10 +55,11 @@ class ControlPartVisitor : public UiVisitor {
     explicit ControlPartVisitor(Vec2 p) : pos_(p) {}
     void visit(const UiNode& node) override {
         if (found || !node.blocksRaycasts || !node.clip.contains(pos_)) return;
-        if (!enabledOn<UiGraphic>(*node.object) && !enabledOn<Selectable>(*node.object)) return;
+        if (!node.object->getEnabledComponent<UiGraphic>() && !node.object->getEnabledComponent<Selectable>())
+            return;
         if (!insideLocal(node.placement, pos_)) return;
         for (const GameObject* o = node.object; o && !found; o = o->parent())
-            found = enabledOn<Selectable>(*o) != nullptr;
+            found = o->getEnabledComponent<Selectable>() != nullptr;
     }
     bool found = false;
 
@@ -116,7 +110,7 @@ float EventSystem::dragThresholdPx() const {
 Selectable* EventSystem::pressableAt(const UiHit& hit) const {
     if (!hit.interactable) return nullptr;
     for (GameObject* o = hit.object; o; o = o->parent()) {
-        if (auto* s = enabledOn<Selectable>(*o)) return s->interactable ? s : nullptr;
+        if (auto* s = o->getEnabledComponent<Selectable>()) return s->interactable ? s : nullptr;
         if (o == (hit.canvas ? hit.canvas->gameObject() : nullptr)) break;
     }
     return nullptr;
@@ -126,7 +120,7 @@ ScrollRect* EventSystem::scrollFor(Vec2 dragDelta) const {
     bool sideways = std::fabs(dragDelta.x) > std::fabs(dragDelta.y);
     ScrollRect* first = nullptr;
     for (GameObject* o = pressHit_.get(); o; o = o->parent()) {
-        auto* s = enabledOn<ScrollRect>(*o);
+        auto* s = o->getEnabledComponent<ScrollRect>();
         if (!s) continue;
         if (sideways ? s->horizontal : s->vertical) return s;  // nested views: the one that scrolls this way
         if (!first) first = s;
@@ -159,7 +153,7 @@ void EventSystem::press(Vec2 screenPx) {
     pressCanvas_ = hit.canvas;
     // A finger on a flinging list stops it.
     for (GameObject* o = hit.object; o; o = o->parent())
-        if (auto* s = enabledOn<ScrollRect>(*o)) s->stopMovement();
+        if (auto* s = o->getEnabledComponent<ScrollRect>()) s->stopMovement();
     Selectable* s = pressableAt(hit);
     pressed_ = s;
     if (s) {

@@ -1,5 +1,6 @@
 #include "platform/ui/image.h"
 
+#include <array>
 #include <cmath>
 
 #include "platform/core/hash.h"
@@ -29,22 +30,31 @@ MeshPoint mix(const MeshPoint& a, const MeshPoint& b, float t) {
             lerp(a.fringe, b.fringe, t)};
 }
 
-using Polygon = std::vector<MeshPoint>;
+// A triangle cut by the at most two half planes of a region keeps at most five
+// corners: fixed room, so cutting allocates nothing (the countdown bar is cut
+// again every frame).
+struct Polygon {
+    std::array<MeshPoint, 8> corners;
+    size_t size = 0;
+    void push(const MeshPoint& p) { corners[size++] = p; }
+};
 
-Polygon clip(const Polygon& in, const HalfPlane& h, const UiRect& bounds) {
-    Vec2 size = bounds.size();
-    auto side = [&](const MeshPoint& p) {
-        const Vec2& q = p.v.position;
-        Vec2 u{(q.x - bounds.min.x) / size.x, (q.y - bounds.min.y) / size.y};
-        return dot(h.normal, u) - h.offset;
-    };
+// Where a point lies against a half plane: >= 0 is kept.
+struct FillFrame {
+    Vec2 min, size;
+    float side(const HalfPlane& h, Vec2 q) const {
+        return dot(h.normal, Vec2{(q.x - min.x) / size.x, (q.y - min.y) / size.y}) - h.offset;
+    }
+};
+
+Polygon clip(const Polygon& in, const HalfPlane& h, const FillFrame& frame) {
     Polygon out;
-    for (size_t i = 0; i < in.size(); ++i) {
-        const MeshPoint& a = in[i];
-        const MeshPoint& b = in[(i + 1) % in.size()];
-        float sa = side(a), sb = side(b);
-        if (sa >= 0) out.push_back(a);
-        if ((sa >= 0) != (sb >= 0)) out.push_back(mix(a, b, sa / (sa - sb)));
+    for (size_t i = 0; i < in.size; ++i) {
+        const MeshPoint& a = in.corners[i];
+        const MeshPoint& b = in.corners[(i + 1) % in.size];
+        float sa = frame.side(h, a.v.position), sb = frame.side(h, b.v.position);
+        if (sa >= 0) out.push(a);
+        if ((sa >= 0) != (sb >= 0)) out.push(mix(a, b, sa / (sa - sb)));
     }
     return out;
 }
@@ -91,24 +101,39 @@ SmoothMesh clipToFill(const SmoothMesh& mesh, const UiRect& bounds, const FillSp
     Vec2 size = bounds.size();
     if (a <= 0 || size.x <= 0 || size.y <= 0) return {};
     auto regions = fillRegions(fill, a);
-    auto point = [&](size_t i) {
+    const bool indexed = !mesh.indices.empty();
+    const size_t corners = indexed ? mesh.indices.size() : mesh.vertices.size();
+    auto point = [&](size_t corner) {
+        const size_t i = indexed ? static_cast<size_t>(mesh.indices[corner]) : corner;
         return MeshPoint{mesh.vertices[i], i < mesh.fringe.size() ? mesh.fringe[i] : Vec2{}};
     };
+    const FillFrame frame{bounds.min, size};
     SmoothMesh out;
-    for (size_t t = 0; t + 2 < mesh.vertices.size(); t += 3) {
+    out.vertices.reserve(corners);
+    out.fringe.reserve(corners);
+    for (size_t t = 0; t + 2 < corners; t += 3) {
         for (auto& region : regions) {
-            Polygon poly{point(t), point(t + 1), point(t + 2)};
+            Polygon poly;
+            for (size_t k = 0; k < 3; ++k) poly.push(point(t + k));
+            // Most triangles lie wholly on one side of every cut: kept or dropped as they are.
+            bool inside = true, outside = false;
             for (auto& h : region) {
-                poly = clip(poly, h, bounds);
-                if (poly.size() < 3) break;
+                int kept = 0;
+                for (size_t k = 0; k < 3; ++k) kept += frame.side(h, poly.corners[k].v.position) >= 0;
+                inside = inside && kept == 3;
+                outside = outside || kept == 0;
             }
-            for (size_t i = 1; i + 1 < poly.size(); ++i) {
-                const Vec2 o = poly[0].v.position;
+            if (outside) continue;
+            for (size_t i = 0; !inside && i < region.size() && poly.size >= 3; ++i)
+                poly = clip(poly, region[i], frame);
+            const auto& p = poly.corners;
+            for (size_t i = 1; i + 1 < poly.size; ++i) {
+                const Vec2 o = p[0].v.position;
                 // Vertices on a cut line come out twice; their slivers draw nothing.
-                if (std::fabs(cross(poly[i].v.position - o, poly[i + 1].v.position - o)) < 1e-6f) continue;
-                for (const MeshPoint* p : {&poly[0], &poly[i], &poly[i + 1]}) {
-                    out.vertices.push_back(p->v);
-                    out.fringe.push_back(p->fringe);
+                if (std::fabs(cross(p[i].v.position - o, p[i + 1].v.position - o)) < 1e-6f) continue;
+                for (const MeshPoint* q : {&p[0], &p[i], &p[i + 1]}) {
+                    out.vertices.push_back(q->v);
+                    out.fringe.push_back(q->fringe);
                 }
             }
         }
@@ -208,9 +233,7 @@ void Image::drawUi(DrawList& out, const UiDrawContext& ctx) {
                                     fill.amount, fill.clockwise ? 1.0f : 0.0f};
         const std::uint64_t recipe =
             hashValue(fillFields, hashValue(meshBounds, hashValue(mesh->identity.value)));
-        mesh = &filled_.get(recipe, [&](SmoothMesh& cut) {
-            cut = clipToFill(mesh->indices.empty() ? *mesh : unwelded(*mesh), meshBounds, fill);
-        });
+        mesh = &filled_.get(recipe, [&](SmoothMesh& cut) { cut = clipToFill(*mesh, meshBounds, fill); });
     }
     Affine toPixels = ctx.toPixels * meshToLocal;
     if (!ctx.flat && ctx.saturation >= 1) {

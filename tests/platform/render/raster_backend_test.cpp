@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -132,6 +133,18 @@ const FramesCase kFrames[] = {
              const Color c{0.1f, 0.1f, 0.1f, 0.8f};
              const DrawVertex v[3] = {{{0, 40}, c, {}}, {{30, 40}, c, {}}, {{0, 47}, c, {}}};
              out.triangles(v);
+         }
+     }},
+    {"LooseTrianglesStandChangeInPlaceAndABrokenOneComesAndGoes",
+     [](DrawList& out, int f) {
+         place(out, red, {1.0f + 1.5f * f, 34});
+         const Color c = f < 9 ? Color{0.2f, 0.1f, 0.6f, 0.7f} : Color{0.9f, 0.5f, 0.1f, 0.7f};
+         const DrawVertex v[3] = {{{4, 4}, c, {}}, {{30, 8}, c, {}}, {{8, 24}, c, {}}};
+         out.triangles(v);
+         place(out, green, {34, 2});
+         if (f == 5 || f == 6) {
+             const DrawVertex broken[3] = {{{NAN, 4}, c, {}}, {{40, INFINITY}, c, {}}, {{10, 30}, c, {}}};
+             out.triangles(broken);
          }
      }},
     {"AClipEndsWhatIsKept",

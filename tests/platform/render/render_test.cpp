@@ -272,8 +272,8 @@ TEST(TextTest, APictureDependsOnlyOnItsStyleNotOnWhatCameBefore) {
             pixels.push_back(static_cast<std::uint32_t>(s->w));
             pixels.push_back(static_cast<std::uint32_t>(s->h));
             for (int y = 0; y < s->h; ++y) {
-                auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
-                                                                   y * s->pitch);
+                auto* row = reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch);
                 pixels.insert(pixels.end(), row, row + s->w);
             }
             SDL_UnlockSurface(s);

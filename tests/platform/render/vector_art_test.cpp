@@ -119,12 +119,11 @@ TEST(VectorArtTest, WeldingSharesVerticesButKeepsEveryTriangleInOrder) {
     weld(welded);
     ASSERT_EQ(welded.indices.size(), mesh.vertices.size());
     EXPECT_LT(welded.vertices.size() * 2, mesh.vertices.size());
-    SmoothMesh back = unwelded(welded);
-    ASSERT_EQ(back.vertices.size(), mesh.vertices.size());
     for (size_t i = 0; i < mesh.vertices.size(); ++i) {
-        EXPECT_EQ(back.vertices[i].position, mesh.vertices[i].position) << i;
-        EXPECT_EQ(back.vertices[i].color, mesh.vertices[i].color) << i;
-        EXPECT_EQ(back.fringe[i], mesh.fringe[i]) << i;
+        const auto shared = static_cast<size_t>(welded.indices[i]);
+        EXPECT_EQ(welded.vertices[shared].position, mesh.vertices[i].position) << i;
+        EXPECT_EQ(welded.vertices[shared].color, mesh.vertices[i].color) << i;
+        EXPECT_EQ(welded.fringe[shared], mesh.fringe[i]) << i;
     }
     // Drawn, both give the same triangles.
     DrawList plain, indexed;

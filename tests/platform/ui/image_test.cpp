@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include "platform/render/smooth_mesh.h"
 #include "platform/ui/image.h"
 
 namespace ink {
 namespace {
 
+// Every three make a triangle, through the indices when the mesh has them.
+std::vector<DrawVertex> corners(const SmoothMesh& mesh) {
+    if (mesh.indices.empty()) return mesh.vertices;
+    std::vector<DrawVertex> out;
+    for (int i : mesh.indices) out.push_back(mesh.vertices[static_cast<size_t>(i)]);
+    return out;
+}
+
 float area(const SmoothMesh& mesh) {
-    const auto& tris = mesh.vertices;
+    const auto tris = corners(mesh);
     float a = 0;
     for (size_t i = 0; i + 2 < tris.size(); i += 3)
         a += std::fabs(
@@ -16,7 +25,7 @@ float area(const SmoothMesh& mesh) {
 }
 
 bool covers(const SmoothMesh& mesh, Vec2 p) {
-    const auto& tris = mesh.vertices;
+    const auto tris = corners(mesh);
     for (size_t i = 0; i + 2 < tris.size(); i += 3) {
         Vec2 a = tris[i].position, b = tris[i + 1].position, c = tris[i + 2].position;
         float d1 = cross(b - a, p - a), d2 = cross(c - b, p - b), d3 = cross(a - c, p - c);
@@ -80,9 +89,14 @@ TEST(ImageFillTest, FillKeepsExactlyTheFilledShareOfTheArt) {
         {"amount above one", {M::Horizontal, 0, 1.5f}, 1, {{0.99f, 0.5f}}, {}},
     };
     const float full = area(art);
+    // Art meshes share their vertices through indices; they are cut the same.
+    SmoothMesh welded = art;
+    weld(welded);
+    ASSERT_FALSE(welded.indices.empty());
     for (const Case& c : cases) {
         auto kept = clipToFill(art, bounds, c.fill);
         EXPECT_NEAR(area(kept), c.share * full, 0.5f) << c.what;
+        EXPECT_NEAR(area(clipToFill(welded, bounds, c.fill)), area(kept), 1e-3f) << c.what << ", welded";
         auto at = [&](Vec2 u) { return Vec2{bounds.min.x + u.x * 200, bounds.min.y + u.y * 100}; };
         for (Vec2 u : c.in)
             EXPECT_TRUE(covers(kept, at(u))) << c.what << " should show " << u.x << "," << u.y;
