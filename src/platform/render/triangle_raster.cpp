@@ -347,6 +347,8 @@ void boundRuns(const Coverage& c, Span& span) {
         for (; rows > 0; --rows, row += c.stride) {
             const std::int64_t lo = std::max<std::int64_t>(0, left.next());
             const std::int64_t hi = c.last - std::max<std::int64_t>(0, right.next());
+            // The next row's run starts near this one's, and blending waits on its pixels.
+            if (rows > 1) __builtin_prefetch(row + c.stride + std::min(lo, c.last), 1);
             if (lo <= hi) span.run(row + lo, lo, hi - lo + 1);
             span.nextRow();
         }
