@@ -156,8 +156,9 @@ struct Gradient {
 
 // A colour gradient's level at a covered sample. No clamp is needed there: the
 // exact value is the corners' levels weighed by weights from 0 to 1, so within
-// 0.5 .. 255.5, and the fixed-point steps stray from it by under half a unit
-// each, far less than half a level over any run of steps the target holds.
+// 0.5 .. 255.5, and each fixed-point step strays from it by at most half a unit,
+// under half a level over the fewer than 65536 steps into any box of a target
+// under 32768 pixels a side.
 inline std::uint32_t channel(std::int64_t fixed) {
     return static_cast<std::uint32_t>(fixed >> 16);
 }
@@ -547,8 +548,8 @@ void TriangleRaster::triangle(Corners<SnappedVertex> corners, Corners<RasterVert
         return (k0 >> 24) == 255 ? draw(OpaqueFill{pixel}) : draw(BlendedFill{pixel});
     }
     const Weighing weighed(coverage.edges, inverseArea);
-    // The channel at bit `shift` of the packed colours, half a level up, so that taking the whole part
-    // rounds.
+    // The channel at bit `shift` of the packed colours, half a level up so that taking the whole
+    // part rounds.
     auto channel = [&](int shift) {
         auto level = [shift](std::uint32_t k) { return static_cast<double>((k >> shift) & 0xFF) + 0.5; };
         return weighed(level(k0), level(k1), level(k2));
