@@ -87,9 +87,9 @@ PixelBox clipBox(const PixelRect& r) {
     return {x, y, x + static_cast<int>(std::ceil(r.w)), y + static_cast<int>(std::ceil(r.h))};
 }
 
-// Where a piece can touch, inside `screen`: corners land on whole pixels, so the
-// box of its bounds rounded outwards holds it. Bounds that are not numbers (a body
-// flung to infinity) or far off give the whole screen.
+// Where a piece can touch: corners land on whole pixels, so the box of its bounds
+// rounded outwards holds it. Bounds that are not numbers (a body flung to
+// infinity) or far off give the whole `screen`.
 PixelBox pieceBox(const PixelRect& r, const PixelBox& screen) {
     constexpr float kFar = 1 << 20;
     const float x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
