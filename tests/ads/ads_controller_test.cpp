@@ -12,6 +12,7 @@
 #include "ads/app_open_ads.h"
 #include "ads/remove_ads_popup.h"
 #include "game/loading_panel.h"
+#include "platform/render/renderer.h"
 #include "platform/services/ad_kit.h"
 #include "platform/ui/ad_screen.h"
 #include "platform/ui/image.h"
@@ -241,6 +242,25 @@ TEST_F(AdsTest, AFullScreenAdHoldsThePointerUntilItsCloseButtonIsPressed) {
     EXPECT_FALSE(kit().shown());
     ASSERT_TRUE(runUntil([this] { return timeScale() == 1; }, 1));
     EXPECT_EQ(game().state, GameController::STATE::PLAY) << "no tap reached the game";
+}
+
+TEST_F(AdsTest, AFullScreenAdHidesTheGameSoNothingOfItIsDrawn) {
+    ASSERT_NO_FATAL_FAILURE(showInterstitialThePlayerCloses());
+    const Screen& screen = engine().screen;
+    DrawList withAd, level;
+    buildFrame(engine().scene(), screen, withAd);
+    kit().closeShown();
+    frame();
+    buildFrame(engine().scene(), screen, level);
+    ASSERT_FALSE(withAd.items().empty());
+    EXPECT_LT(withAd.items().size() * 3, level.items().size())
+        << "only the ad itself, not the level beneath it";
+    const DrawItem& backdrop = withAd.items().front();
+    EXPECT_TRUE(backdrop.piece());
+    EXPECT_LE(backdrop.bounds.x, 0);
+    EXPECT_LE(backdrop.bounds.y, 0);
+    EXPECT_GE(backdrop.bounds.x + backdrop.bounds.w, static_cast<float>(screen.width));
+    EXPECT_GE(backdrop.bounds.y + backdrop.bounds.h, static_cast<float>(screen.height));
 }
 
 TEST_F(AdsTest, OnceItMayCloseTheAdsOwnButtonClosesItToo) {

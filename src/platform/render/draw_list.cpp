@@ -126,6 +126,16 @@ void DrawList::endStatic() {
     newItem(DrawItem::Kind::StaticEnd);
 }
 
+void DrawList::coverScreen() {
+    std::vector<PixelRect> open;
+    for (const DrawItem& item : items_) {
+        if (item.kind == DrawItem::Kind::PushClip) open.push_back(item.box);
+        if (item.kind == DrawItem::Kind::PopClip && !open.empty()) open.pop_back();
+    }
+    clear();
+    for (const PixelRect& clip : open) pushClip(clip);
+}
+
 void DrawList::clear() {
     // Backwards, so that next frame's items, taken from the back, get the buffers they had.
     for (auto it = items_.rbegin(); it != items_.rend(); ++it) {

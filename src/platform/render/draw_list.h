@@ -94,6 +94,9 @@ class DrawList {
     void popClip();
     void beginStatic();
     void endStatic();
+    // What comes next covers the whole screen opaquely (a full-screen ad): all that
+    // was drawn so far is hidden, so it is dropped, but for the clips still open.
+    void coverScreen();
     // Empties the list but keeps its vertex buffers for the next frame.
     void clear();
     const std::vector<DrawItem>& items() const { return items_; }

@@ -197,6 +197,8 @@ const SmoothMesh& AdScreen::cardShapes(int width, int height) {
 void AdScreen::drawFullScreen(DrawList& out, const ShownAd& ad, int width, int height) {
     CardLayout l(width, height);
     const float u = l.u;
+    // The backdrop is opaque: what the game drew beneath would only cost time.
+    out.coverScreen();
     drawSmoothMesh(out, cardShapes(width, height), Affine{});
     PixelRect close = closeButtonRect(width, height);
     SmoothMesh button;

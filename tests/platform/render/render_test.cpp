@@ -228,6 +228,30 @@ TEST(StaticLayerTest, AKeptBackgroundDrawsAsDirectAndFollowsItsChanges) {
 
 // Pictures drawn over a clear background (the app icon) keep it clear where
 // nothing is drawn, and come out premultiplied where something is.
+TEST(DrawListTest, ACoverOfTheScreenDropsWhatItHidesButKeepsTheClipsStillOpen) {
+    DrawList list;
+    const Color ink{0, 0, 0, 1};
+    const DrawVertex tri[3] = {{{0, 0}, ink, {}}, {{9, 0}, ink, {}}, {{0, 9}, ink, {}}};
+    list.beginStatic();
+    list.triangles(tri);
+    list.endStatic();
+    list.pushClip({1, 2, 30, 40});
+    list.text("hidden", {0, 0, 50, 20}, {});
+    list.pushClip({5, 5, 5, 5});
+    list.triangles(tri);
+    list.popClip();
+    list.coverScreen();
+    list.text("shown", {0, 0, 50, 20}, {});
+    list.popClip();
+    const auto& items = list.items();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].kind, DrawItem::Kind::PushClip);
+    EXPECT_EQ(items[0].box.x, 1);
+    EXPECT_EQ(items[0].box.h, 40);
+    EXPECT_EQ(items[1].text, "shown");
+    EXPECT_EQ(items[2].kind, DrawItem::Kind::PopClip);
+}
+
 TEST(OffscreenTest, AClearBackgroundStaysClear) {
     OffscreenTarget target(8, 8);
     ASSERT_TRUE(target.valid());
