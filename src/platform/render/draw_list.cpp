@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/hash.h"
 #include "platform/core/registry.h"
 #include "platform/render/smooth_mesh.h"
 
@@ -34,6 +35,12 @@ void indexAppended(DrawItem& item, size_t from) {
 }
 
 }  // namespace
+
+std::uint64_t trianglesKey(std::span<const DrawVertex> vertices, std::span<const int> indices,
+                           std::uint64_t seed) {
+    const std::uint64_t h = hashWords(vertices.data(), vertices.size() * sizeof(DrawVertex), seed);
+    return hashWords(indices.data(), indices.size() * sizeof(int), h);
+}
 
 // Consecutive batches of the same texture merge, which keeps backend calls few.
 bool DrawList::extendsBatch(TextureId texture) const {

@@ -73,6 +73,11 @@ struct DrawItem {
     bool piece() const { return key != 0; }
 };
 
+// What a batch of triangles draws, as one number mixed into `seed`: equal
+// vertices and indices, equal number.
+std::uint64_t trianglesKey(std::span<const DrawVertex> vertices, std::span<const int> indices,
+                           std::uint64_t seed);
+
 class DrawList {
   public:
     void triangles(std::span<const DrawVertex> vertices, TextureId texture = 0);

@@ -67,8 +67,7 @@ uint64_t contentHash(std::span<const DrawItem> items) {
         if (item.piece()) {
             h = hashValue(item.key, h);
         } else {
-            h = hashWords(item.vertices.data(), item.vertices.size() * sizeof(DrawVertex), h);
-            h = hashWords(item.indices.data(), item.indices.size() * sizeof(int), h);
+            h = trianglesKey(item.vertices, item.indices, h);
         }
         h = hashValue(item.box, h);
         if (item.kind == DrawItem::Kind::Text) h = fnv1a(textKey(item), h);
@@ -112,9 +111,7 @@ PixelRect looseBounds(const DrawItem& item) {
 }
 
 std::uint64_t looseKey(const DrawItem& item) {
-    std::uint64_t h = hashWords(item.vertices.data(), item.vertices.size() * sizeof(DrawVertex));
-    h = hashWords(item.indices.data(), item.indices.size() * sizeof(int), h);
-    return hashValue(item.texture, h) | 1;
+    return hashValue(item.texture, trianglesKey(item.vertices, item.indices, kFnvOffset)) | 1;
 }
 
 PixelBox intersection(const PixelBox& a, const PixelBox& b) {

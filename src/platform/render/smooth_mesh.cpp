@@ -569,10 +569,12 @@ void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixel
     Placement place;
     if (count == 0 || tint.a <= 0 || !place.setUp(toPixels, tint, featherPx)) return;
     // A kept mesh's piece is known by the mesh and its placing; any other by what it draws.
-    const float transform[] = {place.a, place.b, place.c, place.d, place.tx, place.ty, featherPx};
-    const std::uint64_t keptKey = hashValue(tint, hashValue(transform, hashValue(mesh.identity.value)));
+    auto keptKey = [&] {
+        const float transform[] = {place.a, place.b, place.c, place.d, place.tx, place.ty, featherPx};
+        return hashValue(tint, hashValue(transform, hashValue(mesh.identity.value)));
+    };
     if (mesh.identity.value != 0 && out.defersKeptMeshes()) {
-        DrawItem& item = out.piece(keptKey);
+        DrawItem& item = out.piece(keptKey());
         item.placed = {&mesh, toPixels, tint, featherPx};
         // The box of the mesh's corners, widened by the longest fringe at this transform.
         Vec2 lo{INFINITY, INFINITY}, hi{-INFINITY, -INFINITY};
@@ -601,12 +603,8 @@ void drawSmoothMesh(DrawList& out, const SmoothMesh& mesh, const Affine& toPixel
     }
     // A pixel of margin: backends snap and sample vertices in their own ways.
     item.bounds = {lo.x - 1, lo.y - 1, hi.x - lo.x + 2, hi.y - lo.y + 2};
-    if (mesh.identity.value != 0) {
-        item.key = keptKey | 1;
-        return;
-    }
-    std::uint64_t key = hashWords(item.vertices.data(), item.vertices.size() * sizeof(DrawVertex));
-    item.key = hashWords(item.indices.data(), item.indices.size() * sizeof(int), key) | 1;
+    item.key =
+        (mesh.identity.value != 0 ? keptKey() : trianglesKey(item.vertices, item.indices, kFnvOffset)) | 1;
 }
 
 std::span<const DrawVertex> pieceVertices(const DrawItem& item, std::vector<DrawVertex>& scratch) {
