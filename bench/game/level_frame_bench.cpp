@@ -123,6 +123,16 @@ void BM_BusiestLevelFullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BusiestLevelFullFrame)->Unit(benchmark::kMillisecond)->Iterations(kTimedFrames);
 
+// The engine's part of the same level's frame alone: logic, physics and animation.
+void BM_BusiestLevelEngineFrame(benchmark::State& state) {
+    LiveLevel level;
+    std::string error;
+    if (!level.start(error)) return state.SkipWithError(error.c_str());
+    for (auto _ : state) level.engine->frame(kFrameTime);
+    state.SetLabel("Level " + std::to_string(kBusiestLevel) + " with its solution");
+}
+BENCHMARK(BM_BusiestLevelEngineFrame)->Unit(benchmark::kMicrosecond)->Iterations(kTimedFrames);
+
 // The CPU half of the same level's frame, once it has settled: filling the draw list.
 void BM_BusiestLevelBuildFrame(benchmark::State& state) {
     LiveLevel level;
