@@ -110,6 +110,7 @@ void GameObject::attachComponent(std::unique_ptr<Component> c, const ComponentTy
     Component& ref = *c;
     ref.object_ = this;
     ref.type_ = type;
+    ref.castSlot_ = type ? type->castSlot : 0;
     ref.callbacks_ = callbacks;
     components_.push_back(std::move(c));
     if (scene_) refreshLive(ref);

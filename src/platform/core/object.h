@@ -3,6 +3,8 @@
 // components. Scenes own root objects (see scene.h).
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +52,9 @@ class Component {
 
     template <class T>
     T* getComponent() const;
+    // This component as a T, or null: what dynamic_cast gives, but decided once per registered type.
+    template <class T>
+    T* as();
 
     // Runs the routine up to its first wait now; it then resumes from the frame loop.
     // Only a live component runs routines; otherwise nothing starts and 0 comes back.
@@ -86,6 +91,7 @@ class Component {
     };
     GameObject* object_ = nullptr;
     const ComponentType* type_ = nullptr;
+    unsigned castSlot_ = 0;  // the type's slot in the cast memos; 0 for an unregistered type
     LifeToken token_ = std::make_shared<int>(0);
     unsigned callbacks_ = 0;
     bool enabled_ = true;
@@ -234,11 +240,37 @@ T* GameObject::addComponent(Args&&... args) {
     return raw;
 }
 
+// Lookups by type run for every object every frame, and dynamic_cast walks the
+// class hierarchy comparing type names on the way. Whether a registered type is
+// a T never changes, so it is worked out once per type and kept here, by slot:
+// 0 not yet known, 1 it is, -1 it is not.
+inline constexpr unsigned kComponentCastSlots = 256;
+template <class T>
+inline std::array<std::atomic<signed char>, kComponentCastSlots> componentCastMemo{};
+
+template <class T>
+T* Component::as() {
+    Component* self = this;  // dynamic_cast on `this` itself trips the compiler's null-compare warning
+    // A T beside Component (an interface) is reached by a cross cast only.
+    if constexpr (std::is_base_of_v<Component, T>) {
+        if (castSlot_ != 0 && castSlot_ < kComponentCastSlots) {
+            std::atomic<signed char>& known = componentCastMemo<T>[castSlot_];
+            signed char isT = known.load(std::memory_order_relaxed);
+            if (isT == 0) {
+                isT = dynamic_cast<T*>(self) ? 1 : -1;
+                known.store(isT, std::memory_order_relaxed);
+            }
+            return isT > 0 ? static_cast<T*>(self) : nullptr;
+        }
+    }
+    return dynamic_cast<T*>(self);
+}
+
 template <class T>
 T* GameObject::getComponent() const {
     for (auto& c : components_)
         if (!c->destroyed_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = c->as<T>()) return t;
     return nullptr;
 }
 
@@ -246,7 +278,7 @@ template <class T>
 T* GameObject::getEnabledComponent() const {
     for (auto& c : components_)
         if (!c->destroyed_ && c->enabled_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = c->as<T>()) return t;
     return nullptr;
 }
 
@@ -255,7 +287,7 @@ std::vector<T*> GameObject::getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
         if (!c->destroyed_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = c->as<T>()) out.push_back(t);
     return out;
 }
 

@@ -78,6 +78,7 @@ const ComponentType& ComponentRegistry::insert(std::unique_ptr<ComponentType> ty
         return *existing->second;
     }
     type->engine = addingEngineTypes_;
+    type->castSlot = nextCastSlot_++;
     const ComponentType* raw = type.get();
     byType_[raw->typeId] = raw;
     byName_.emplace(raw->name, std::move(type));

@@ -121,7 +121,8 @@ class ComponentType {
     std::type_index typeId = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     unsigned callbacks = 0;
-    bool engine = false;  // an engine building block (bodies, renderers, widgets), not a game rule
+    bool engine = false;    // an engine building block (bodies, renderers, widgets), not a game rule
+    unsigned castSlot = 0;  // its own slot in the memos of Component::as, never reused
     ComponentFields fields;
 };
 
@@ -151,6 +152,7 @@ class ComponentRegistry {
     std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> byName_;
     std::unordered_map<std::type_index, const ComponentType*> byType_;
     bool addingEngineTypes_ = false;
+    unsigned nextCastSlot_ = 1;
 };
 
 template <DescribedStruct S>

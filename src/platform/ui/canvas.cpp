@@ -77,7 +77,7 @@ class DrawVisitor : public UiVisitor {
         ctx.pixelsPerUnit = std::sqrt(std::fabs(ctx.toPixels.det2()));
         const Shadow* shadow = node.object->getEnabledComponent<Shadow>();
         for (auto& comp : node.object->components()) {
-            auto* g = dynamic_cast<UiGraphic*>(comp.get());
+            auto* g = comp->as<UiGraphic>();
             if (!g || !g->enabled()) continue;
             if (shadow) {
                 UiDrawContext s = ctx;

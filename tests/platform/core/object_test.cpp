@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 
 namespace ink {
 namespace {
@@ -92,6 +95,59 @@ TEST_F(ObjectTest, SiblingOrderAndActiveStateFollowTheHierarchy) {
     EXPECT_TRUE(b->activeInHierarchy());
     EXPECT_EQ(root->find("A"), a);
     EXPECT_EQ(root->find("B"), nullptr);
+}
+
+struct CastShape : Component {};
+struct CastRound : CastShape {};
+struct CastTinted {
+    virtual ~CastTinted() = default;
+};
+struct CastSquare : CastShape, CastTinted {};
+struct CastLoose : CastShape {};  // never registered: looked up without a memo
+
+// Lookups by type remember per registered type whether it is the one asked for;
+// what they find must stay what dynamic_cast finds, whichever type was asked first.
+TEST_F(ObjectTest, LookupsByTypeFindWhatDynamicCastFinds) {
+    auto& registry = ComponentRegistry::instance();
+    registry.add<CastRound>("CastRound");
+    registry.add<CastSquare>("CastSquare");
+    GameObject* round = make("Round", {});
+    GameObject* square = make("Square", {});
+    GameObject* loose = make("Loose", {});
+    Component* r = round->addComponent<CastRound>();
+    Component* s = square->addComponent<CastSquare>();
+    Component* l = loose->addComponent<CastLoose>();
+    struct Case {
+        const char* name;
+        std::function<const void*()> lookup;
+        const void* expected;
+    };
+    const Case cases[] = {
+        {"a round is a shape", [&] { return round->getComponent<CastShape>(); }, r},
+        {"a square is a shape too", [&] { return square->getComponent<CastShape>(); }, s},
+        {"a round is a round", [&] { return round->getComponent<CastRound>(); }, r},
+        {"a square is no round", [&] { return square->getComponent<CastRound>(); }, nullptr},
+        {"a round is no square", [&] { return round->getComponent<CastSquare>(); }, nullptr},
+        {"a square is tinted, through its second base", [&] { return square->getComponent<CastTinted>(); },
+         dynamic_cast<CastTinted*>(s)},
+        {"a round is not tinted", [&] { return round->getComponent<CastTinted>(); }, nullptr},
+        {"an unregistered type is a shape", [&] { return loose->getComponent<CastShape>(); }, l},
+        {"an unregistered type is no round", [&] { return loose->getComponent<CastRound>(); }, nullptr},
+    };
+    for (int pass = 0; pass < 2; ++pass)  // the first pass decides, the second reads what was kept
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pass ? ", asked again" : ""));
+            EXPECT_EQ(c.lookup(), c.expected);
+        }
+
+    // A second object of a known type gets the kept answer for its own component.
+    GameObject* other = make("Other round", {});
+    Component* r2 = other->addComponent<CastRound>();
+    EXPECT_EQ(other->getComponent<CastShape>(), r2);
+    EXPECT_EQ(other->getComponent<CastSquare>(), nullptr);
+    r2->setEnabled(false);
+    EXPECT_EQ(other->getEnabledComponent<CastShape>(), nullptr);
+    EXPECT_EQ(other->getComponents<CastShape>().size(), 1u);
 }
 
 }  // namespace
