@@ -44,6 +44,9 @@ class HierarchyOrder {
     std::vector<int> key(const Drawable& d) {
         std::vector<int> path;
         const GameObject* o = d.gameObject();
+        size_t depth = 1;
+        for (const GameObject* up = o; up; up = up->parent()) ++depth;
+        path.reserve(depth);
         const auto& comps = o->components();
         for (size_t i = 0; i < comps.size(); ++i)
             if (comps[i].get() == &d) path.push_back(static_cast<int>(i));
@@ -53,16 +56,20 @@ class HierarchyOrder {
     }
 
   private:
+    // A short list of siblings is quicker to scan than to index; a long one (a
+    // scene of hundreds of roots) is indexed once per frame.
+    static constexpr size_t kScannedSiblings = 32;
+
     int siblingIndex(const GameObject* o) {
+        const auto& list = o->parent() ? o->parent()->children() : scene_.roots();
+        if (list.size() <= kScannedSiblings) {
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i].get() == o) return static_cast<int>(i);
+            return 0;
+        }
         auto it = index_.find(o);
         if (it != index_.end()) return it->second;
-        auto fill = [this](const auto& list) {
-            for (size_t i = 0; i < list.size(); ++i) index_[list[i].get()] = static_cast<int>(i);
-        };
-        if (o->parent())
-            fill(o->parent()->children());
-        else
-            fill(scene_.roots());
+        for (size_t i = 0; i < list.size(); ++i) index_[list[i].get()] = static_cast<int>(i);
         return index_[o];
     }
     const Scene& scene_;
