@@ -44,8 +44,10 @@ void Input::beginFrame() {
     // One press or one release of the pointer per frame, so a tap shows Began, then Ended a
     // frame later; pointer events behind a held-back one wait with it, keys do not.
     bool pressSeen = false, releaseSeen = false, pointerHeld = false;
-    std::deque<InputEvent> later;
-    for (const InputEvent& e : queue_) {
+    // What waits is moved to the front of the queue in order: a new queue each frame would
+    // allocate each frame.
+    auto later = queue_.begin();
+    for (InputEvent& e : queue_) {
         using K = InputEvent::Kind;
         if (isPointer(e.kind)) {
             bool press = e.kind == K::PointerDown,
@@ -53,7 +55,8 @@ void Input::beginFrame() {
             pointerHeld = pointerHeld || ((press || release) && (pressSeen || releaseSeen)) ||
                           (e.kind == K::PointerMove && releaseSeen);
             if (pointerHeld) {
-                later.push_back(e);
+                if (&*later != &e) *later = std::move(e);
+                ++later;
                 continue;
             }
         }
@@ -102,7 +105,7 @@ void Input::beginFrame() {
                 break;
         }
     }
-    queue_ = std::move(later);
+    queue_.erase(later, queue_.end());
 }
 
 void Input::reset() {

@@ -75,6 +75,42 @@ TEST(InputTest, ScriptedTouchesAndKeysReachTheGameFrameByFrame) {
     EXPECT_TRUE(script->finished());
 }
 
+// Two taps and a key in one frame: the key counts at once, the pointer events
+// behind a held-back one wait with it, in their order, a press or a release a frame.
+TEST(InputTest, PointerEventsHeldBackKeepTheirOrder) {
+    Engine engine;
+    using K = InputEvent::Kind;
+    for (InputEvent e : {InputEvent{K::PointerDown, {1, 1}}, InputEvent{K::PointerUp, {1, 1}},
+                         InputEvent{K::KeyDown, {}, 'a'}, InputEvent{K::PointerDown, {2, 2}},
+                         InputEvent{K::PointerMove, {3, 3}}, InputEvent{K::PointerUp, {3, 3}}})
+        engine.input.push(e);
+    std::vector<Seen> frames;
+    for (int i = 0; i < 5; ++i) {
+        engine.frame(0.02f);
+        const Input& in = engine.input;
+        Seen s;
+        if (in.touchCount()) {
+            Touch t = in.getTouch(0);
+            s = {1, t.phase, t.position, t.deltaPosition};
+        }
+        s.aHeld = in.getKey('a');
+        s.aDown = in.getKeyDown('a');
+        frames.push_back(s);
+    }
+    using P = TouchPhase;
+    const Seen expected[] = {
+        {1, P::Began, {1, 1}, {}, false, false, true, true},
+        {1, P::Ended, {1, 1}, {}, false, false, true, false},
+        {1, P::Began, {3, 3}, {1, 1}, false, false, true, false},  // the move comes with its press
+        {1, P::Ended, {3, 3}, {}, false, false, true, false},
+        {0, P::Began, {}, {}, false, false, true, false},
+    };
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i], expected[i]);
+    }
+}
+
 TEST(InputTest, BrokenScriptsSayWhichStepIsWrong) {
     struct Case {
         const char* json;
