@@ -133,6 +133,19 @@ void BM_BusiestLevelEngineFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BusiestLevelEngineFrame)->Unit(benchmark::kMicrosecond)->Iterations(kTimedFrames);
 
+// The main thread's part of the live frame: the engine frame and filling the draw
+// list, as the scene moves on (the countdown ring is cut anew, the disc pulses).
+void BM_BusiestLevelEngineFrameAndDrawList(benchmark::State& state) {
+    LiveLevel level;
+    std::string error;
+    if (!level.start(error)) return state.SkipWithError(error.c_str());
+    for (auto _ : state) {
+        level.engine->frame(kFrameTime);
+        buildFrame(level.engine->scene(), level.screen.target.screen(), level.screen.list);
+    }
+}
+BENCHMARK(BM_BusiestLevelEngineFrameAndDrawList)->Unit(benchmark::kMicrosecond)->Iterations(kTimedFrames);
+
 // The CPU half of the same level's frame, once it has settled: filling the draw list.
 void BM_BusiestLevelBuildFrame(benchmark::State& state) {
     LiveLevel level;

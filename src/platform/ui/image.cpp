@@ -111,31 +111,39 @@ SmoothMesh clipToFill(const SmoothMesh& mesh, const UiRect& bounds, const FillSp
     SmoothMesh out;
     out.vertices.reserve(corners);
     out.fringe.reserve(corners);
+    // A convex piece as a fan of triangles.
+    auto emit = [&](const MeshPoint* p, size_t count) {
+        for (size_t i = 1; i + 1 < count; ++i) {
+            const Vec2 o = p[0].v.position;
+            // Vertices on a cut line come out twice; their slivers draw nothing.
+            if (std::fabs(cross(p[i].v.position - o, p[i + 1].v.position - o)) < 1e-6f) continue;
+            for (const MeshPoint* q : {&p[0], &p[i], &p[i + 1]}) {
+                out.vertices.push_back(q->v);
+                out.fringe.push_back(q->fringe);
+            }
+        }
+    };
     for (size_t t = 0; t + 2 < corners; t += 3) {
+        const MeshPoint triangle[3] = {point(t), point(t + 1), point(t + 2)};
         for (auto& region : regions) {
-            Polygon poly;
-            for (size_t k = 0; k < 3; ++k) poly.push(point(t + k));
-            // Most triangles lie wholly on one side of every cut: kept or dropped as they are.
+            // Most triangles lie wholly on one side of every cut: kept or dropped as they
+            // are, without a polygon to cut (the countdown ring is cut again every frame).
             bool inside = true, outside = false;
             for (auto& h : region) {
                 int kept = 0;
-                for (size_t k = 0; k < 3; ++k) kept += frame.side(h, poly.corners[k].v.position) >= 0;
+                for (const MeshPoint& q : triangle) kept += frame.side(h, q.v.position) >= 0;
                 inside = inside && kept == 3;
                 outside = outside || kept == 0;
             }
             if (outside) continue;
-            for (size_t i = 0; !inside && i < region.size() && poly.size >= 3; ++i)
-                poly = clip(poly, region[i], frame);
-            const auto& p = poly.corners;
-            for (size_t i = 1; i + 1 < poly.size; ++i) {
-                const Vec2 o = p[0].v.position;
-                // Vertices on a cut line come out twice; their slivers draw nothing.
-                if (std::fabs(cross(p[i].v.position - o, p[i + 1].v.position - o)) < 1e-6f) continue;
-                for (const MeshPoint* q : {&p[0], &p[i], &p[i + 1]}) {
-                    out.vertices.push_back(q->v);
-                    out.fringe.push_back(q->fringe);
-                }
+            if (inside) {
+                emit(triangle, 3);
+                continue;
             }
+            Polygon poly;
+            for (const MeshPoint& q : triangle) poly.push(q);
+            for (size_t i = 0; i < region.size() && poly.size >= 3; ++i) poly = clip(poly, region[i], frame);
+            emit(poly.corners.data(), poly.size);
         }
     }
     return out;
@@ -173,18 +181,20 @@ UiRect Image::drawnRect(const UiRect& rect) const {
 }
 
 const SmoothMesh& Image::plainShape(const UiRect& rect, float pixelsPerUnit) {
-    if (rect.min == shapeRect_.min && rect.max == shapeRect_.max && cornerRadius == shapeRadius_ &&
-        pixelsPerUnit == shapePixels_)
-        return shape_;
-    shapeRect_ = rect;
-    shapeRadius_ = cornerRadius;
-    shapePixels_ = pixelsPerUnit;
-    shape_.clear();
     Vec2 size = rect.size();
     float radius = std::clamp(cornerRadius, 0.0f, std::min(size.x, size.y) / 2);
     float radiusPx = radius * pixelsPerUnit;
     // Enough corner points that no facet is longer than about three pixels.
     int steps = radiusPx < 1 ? 0 : std::clamp(static_cast<int>(std::ceil(radiusPx * 1.6f / 3)), 2, 24);
+    // The scale counts only through the corner points: a pulsing disc keeps its shape
+    // over most of its pulse.
+    if (rect.min == shapeRect_.min && rect.max == shapeRect_.max && cornerRadius == shapeRadius_ &&
+        steps == shapeSteps_)
+        return shape_;
+    shapeRect_ = rect;
+    shapeRadius_ = cornerRadius;
+    shapeSteps_ = steps;
+    shape_.clear();
     std::vector<Vec2> outline;
     const Vec2 centers[] = {{rect.max.x - radius, rect.min.y + radius},
                             {rect.max.x - radius, rect.max.y - radius},

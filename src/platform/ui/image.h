@@ -51,10 +51,12 @@ class Image : public UiGraphic {
     const SmoothMesh& plainShape(const UiRect& rect, float pixelsPerUnit);
     mutable std::string loadedSprite_;
     mutable const VectorArt* art_ = nullptr;
-    // The plain rectangle, rebuilt only when its size, corners or pixel scale change.
+    // The plain rectangle, rebuilt only when its size or corners change, or the pixel
+    // scale changes how many points make a corner.
     SmoothMesh shape_;
     UiRect shapeRect_;
-    float shapeRadius_ = -1, shapePixels_ = -1;
+    float shapeRadius_ = -1;
+    int shapeSteps_ = -1;
     // The shape as cut by the fill, and recoloured for the face and for its shadow.
     DerivedMesh filled_, shaded_, shadow_;
 };

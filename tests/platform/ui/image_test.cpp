@@ -124,5 +124,50 @@ TEST(ImageFillTest, CutEdgesInterpolateColoursAndSoftEdges) {
     EXPECT_TRUE(found);
 }
 
+// A plain shape is kept while the scale leaves its corner points as they are (a
+// pulsing disc); whatever the scale did before, it is the shape a new image makes.
+TEST(ImagePlainShapeTest, KeptShapeIsTheOneTheScaleCallsFor) {
+    auto drawn = [](Image& image, float pixelsPerUnit) {
+        UiDrawContext ctx;
+        ctx.rect = {{-64, -64}, {64, 64}};
+        ctx.pixelsPerUnit = pixelsPerUnit;
+        DrawList list;
+        list.deferKeptMeshes(true);
+        image.drawUi(list, ctx);
+        EXPECT_EQ(list.items().size(), 1u);
+        return list.items().empty() ? nullptr : list.items().front().placed.mesh;
+    };
+    auto sameVertices = [](const SmoothMesh& a, const SmoothMesh& b) {
+        if (a.vertices.size() != b.vertices.size() || a.indices != b.indices) return false;
+        for (size_t i = 0; i < a.vertices.size(); ++i)
+            if (a.vertices[i].position != b.vertices[i].position) return false;
+        return true;
+    };
+    Image pulsing;
+    pulsing.cornerRadius = 64;
+    std::uint64_t lastIdentity = 0;
+    size_t lastCount = 0;
+    struct Step {
+        float pixelsPerUnit;
+        bool kept;  // the corners have as many points as at the step before
+    };
+    for (Step step : {Step{0.5f, false}, Step{0.52f, true}, Step{0.6f, false}, Step{0.3f, false},
+                      Step{0.5f, false}, Step{0.51f, true}}) {
+        SCOPED_TRACE(step.pixelsPerUnit);
+        const SmoothMesh* mesh = drawn(pulsing, step.pixelsPerUnit);
+        Image fresh;
+        fresh.cornerRadius = 64;
+        const SmoothMesh* expected = drawn(fresh, step.pixelsPerUnit);
+        ASSERT_TRUE(mesh && expected);
+        EXPECT_TRUE(sameVertices(*mesh, *expected));
+        EXPECT_EQ(mesh->identity.value == lastIdentity, step.kept);
+        if (step.kept) {
+            EXPECT_EQ(mesh->vertices.size(), lastCount);
+        }
+        lastIdentity = mesh->identity.value;
+        lastCount = mesh->vertices.size();
+    }
+}
+
 }  // namespace
 }  // namespace ink
