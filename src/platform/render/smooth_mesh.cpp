@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
-#include <unordered_map>
 
 #include "platform/core/hash.h"
 
@@ -478,30 +477,43 @@ struct VertexKey {
     bool operator==(const VertexKey&) const = default;
 };
 
-struct VertexKeyHash {
-    size_t operator()(const VertexKey& k) const { return static_cast<size_t>(hashValue(k.v)); }
-};
+VertexKey keyOf(const DrawVertex& v, Vec2 f) {
+    return {{v.position.x, v.position.y, v.color.r, v.color.g, v.color.b, v.color.a, v.uv.x, v.uv.y, f.x, f.y}};
+}
 
 }  // namespace
 
 void weld(SmoothMesh& mesh) {
     if (!mesh.indices.empty()) return;
     const size_t count = mesh.vertices.size() - mesh.vertices.size() % 3;
-    std::unordered_map<VertexKey, int, VertexKeyHash> seen;
-    seen.reserve(count);
+    // The welded vertices by hash in an open table: a hash map's node per vertex cost
+    // more than building the mesh (a pulsing disc is rebuilt every few frames). Two
+    // vertices weld when their hashes and all their numbers are equal.
+    size_t tableSize = 16;
+    while (tableSize < 2 * count) tableSize *= 2;
+    std::vector<int> table(tableSize, -1);
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(count);
     SmoothMesh out;
     out.indices.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const DrawVertex& v = mesh.vertices[i];
         const Vec2 f = mesh.fringe[i];
-        VertexKey key{{v.position.x, v.position.y, v.color.r, v.color.g, v.color.b, v.color.a, v.uv.x, v.uv.y,
-                       f.x, f.y}};
-        auto [it, added] = seen.emplace(key, static_cast<int>(out.vertices.size()));
-        if (added) {
+        const VertexKey key = keyOf(v, f);
+        const std::uint64_t hash = hashValue(key.v);
+        size_t slot = hash & (tableSize - 1);
+        while (table[slot] >= 0) {
+            const auto w = static_cast<size_t>(table[slot]);
+            if (hashes[w] == hash && keyOf(out.vertices[w], out.fringe[w]) == key) break;
+            slot = (slot + 1) & (tableSize - 1);
+        }
+        if (table[slot] < 0) {
+            table[slot] = static_cast<int>(out.vertices.size());
+            hashes.push_back(hash);
             out.vertices.push_back(v);
             out.fringe.push_back(f);
         }
-        out.indices.push_back(it->second);
+        out.indices.push_back(table[slot]);
     }
     mesh = std::move(out);
 }

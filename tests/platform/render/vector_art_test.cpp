@@ -125,6 +125,19 @@ TEST(VectorArtTest, WeldingSharesVerticesButKeepsEveryTriangleInOrder) {
         EXPECT_EQ(welded.vertices[shared].color, mesh.vertices[i].color) << i;
         EXPECT_EQ(welded.fringe[shared], mesh.fringe[i]) << i;
     }
+    // Shared vertices come in the order they first appear, each once.
+    size_t next = 0;
+    for (int i : welded.indices) {
+        EXPECT_LE(static_cast<size_t>(i), next);
+        if (static_cast<size_t>(i) == next) ++next;
+    }
+    EXPECT_EQ(next, welded.vertices.size());
+    for (size_t a = 0; a < welded.vertices.size(); ++a)
+        for (size_t b = a + 1; b < welded.vertices.size(); ++b)
+            EXPECT_FALSE(welded.vertices[a].position == welded.vertices[b].position &&
+                         welded.vertices[a].color == welded.vertices[b].color &&
+                         welded.fringe[a] == welded.fringe[b])
+                << a << " and " << b << " are the same vertex";
     // Drawn, both give the same triangles.
     DrawList plain, indexed;
     drawSmoothMesh(plain, mesh, Affine{});
