@@ -42,9 +42,10 @@ struct Polygon {
 // Where a point lies against a half plane: >= 0 is kept.
 struct FillFrame {
     Vec2 min, size;
-    float side(const HalfPlane& h, Vec2 q) const {
-        return dot(h.normal, Vec2{(q.x - min.x) / size.x, (q.y - min.y) / size.y}) - h.offset;
-    }
+    // The point in the fill's unit square.
+    Vec2 unit(Vec2 q) const { return {(q.x - min.x) / size.x, (q.y - min.y) / size.y}; }
+    static float unitSide(const HalfPlane& h, Vec2 u) { return dot(h.normal, u) - h.offset; }
+    float side(const HalfPlane& h, Vec2 q) const { return unitSide(h, unit(q)); }
 };
 
 Polygon clip(const Polygon& in, const HalfPlane& h, const FillFrame& frame) {
@@ -125,13 +126,16 @@ SmoothMesh clipToFill(const SmoothMesh& mesh, const UiRect& bounds, const FillSp
     };
     for (size_t t = 0; t + 2 < corners; t += 3) {
         const MeshPoint triangle[3] = {point(t), point(t + 1), point(t + 2)};
+        // Worked out once for all the cuts: each costs two divisions.
+        const Vec2 unit[3] = {frame.unit(triangle[0].v.position), frame.unit(triangle[1].v.position),
+                              frame.unit(triangle[2].v.position)};
         for (auto& region : regions) {
             // Most triangles lie wholly on one side of every cut: kept or dropped as they
             // are, without a polygon to cut (the countdown ring is cut again every frame).
             bool inside = true, outside = false;
             for (auto& h : region) {
                 int kept = 0;
-                for (const MeshPoint& q : triangle) kept += frame.side(h, q.v.position) >= 0;
+                for (Vec2 u : unit) kept += FillFrame::unitSide(h, u) >= 0;
                 inside = inside && kept == 3;
                 outside = outside || kept == 0;
             }
