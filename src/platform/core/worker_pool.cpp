@@ -1,7 +1,6 @@
 #include "platform/core/worker_pool.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace ink {
 
@@ -22,17 +21,21 @@ std::uint32_t awaitChange(const std::atomic<std::uint32_t>& value, std::uint32_t
     return now;
 }
 
+void call(std::atomic<std::uint32_t>& calls) {
+    calls.fetch_add(1, std::memory_order_release);
+    calls.notify_one();
+}
+
 }  // namespace
 
-WorkerPool::WorkerPool(int helpers) {
-    helpers_.reserve(static_cast<size_t>(std::max(0, helpers)));
+WorkerPool::WorkerPool(int helpers) : calls_(static_cast<size_t>(std::max(0, helpers))) {
+    helpers_.reserve(calls_.size());
     for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this, i] { serve(i + 1); });
 }
 
 WorkerPool::~WorkerPool() {
     stopping_.store(true, std::memory_order_relaxed);
-    job_.fetch_add(1, std::memory_order_release);
-    job_.notify_all();
+    for (Calls& c : calls_) call(c.count);
     helpers_.clear();  // joins
 }
 
@@ -41,9 +44,9 @@ int WorkerPool::helpersForThisMachine(int most) {
     return std::clamp(cores - 1, 0, most);
 }
 
-void WorkerPool::runParts(int parts, PartCall call, void* context) {
-    if (parts <= 0) return;
-    if (helpers_.empty() || parts == 1) {
+void WorkerPool::runParts(int parts, PartCall call, void* context, int mostHelpers) {
+    const int helpers = std::clamp(mostHelpers, 0, std::min(static_cast<int>(helpers_.size()), parts - 1));
+    if (helpers <= 0) {
         for (int i = 0; i < parts; ++i) call(context, i, 0);
         return;
     }
@@ -51,12 +54,13 @@ void WorkerPool::runParts(int parts, PartCall call, void* context) {
     stayAwake_.store(start - lastEnd_ < kAwake, std::memory_order_relaxed);
     call_ = call, context_ = context, parts_ = parts;
     next_.store(0, std::memory_order_relaxed);
-    working_.store(static_cast<int>(helpers_.size()), std::memory_order_relaxed);
-    job_.fetch_add(1, std::memory_order_release);
-    job_.notify_all();
+    working_.store(helpers, std::memory_order_relaxed);
+    for (int i = 0; i < helpers; ++i) ink::call(calls_[static_cast<size_t>(i)].count);
     takeParts(0);
-    // Every helper must be done with this job before the next one changes what it reads.
-    const auto until = std::chrono::steady_clock::now() + kAwake;
+    // Every helper must be done with this job before the next one changes what it
+    // reads. The caller waits awake only when it is soon to call again.
+    const auto until = stayAwake_.load(std::memory_order_relaxed) ? std::chrono::steady_clock::now() + kAwake
+                                                                  : std::chrono::steady_clock::time_point{};
     for (int left; (left = working_.load(std::memory_order_acquire)) != 0;) {
         if (std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
@@ -73,13 +77,15 @@ void WorkerPool::takeParts(int worker) {
 }
 
 void WorkerPool::serve(int worker) {
+    std::atomic<std::uint32_t>& calls = calls_[static_cast<size_t>(worker - 1)].count;
     std::uint32_t seen = 0;
     for (;;) {
-        std::uint32_t now = stayAwake_.load(std::memory_order_relaxed) ? awaitChange(job_, seen)
-                                                                       : job_.load(std::memory_order_acquire);
+        std::uint32_t now = stayAwake_.load(std::memory_order_relaxed)
+                                ? awaitChange(calls, seen)
+                                : calls.load(std::memory_order_acquire);
         while (now == seen) {
-            job_.wait(seen, std::memory_order_acquire);
-            now = job_.load(std::memory_order_acquire);
+            calls.wait(seen, std::memory_order_acquire);
+            now = calls.load(std::memory_order_acquire);
         }
         seen = now;
         if (stopping_.load(std::memory_order_relaxed)) return;

@@ -3,11 +3,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -241,8 +244,10 @@ std::vector<PixelBox> changedPlaces(const std::vector<StillPiece>& was, const st
 }
 
 // A frame drawing fewer triangles than this over the still layer is drawn by one
-// thread: sharing it would cost more than it saves.
-constexpr size_t kTrianglesWorthSharing = 400;
+// thread: sharing it would cost more than it saves. Past it, a thread joins for
+// every so many triangles, so that a frame only a little busy wakes few.
+constexpr size_t kTrianglesWorthSharing = 800;
+constexpr size_t kTrianglesAHelper = 400;
 // Threads that draw a frame at most, and the fewest rows in a band.
 constexpr int kMostHelpers = 7;
 constexpr int kFewestBandRows = 4;
@@ -260,6 +265,8 @@ struct RasterRenderBackend::Painter {
 struct RasterRenderBackend::Caches {
     explicit Caches(int helpers) : helpers(helpers), painters(static_cast<size_t>(helpers) + 1) {}
     int helpers;
+    double shareSlowerThan = 0;   // seconds
+    double secondsATriangle = 0;  // drawing alone, as last measured
     // One a thread; the first paints the layers and all the calling thread draws alone.
     std::vector<Painter> painters;
     std::unique_ptr<WorkerPool> pool;  // made for the first frame worth sharing
@@ -302,6 +309,10 @@ size_t RasterRenderBackend::cachedTextCount() const {
 
 size_t RasterRenderBackend::keptPieceCount() const {
     return caches_->chosen.size();
+}
+
+void RasterRenderBackend::shareFramesSlowerThan(double seconds) {
+    caches_->shareSlowerThan = seconds;
 }
 
 size_t RasterRenderBackend::lastBandCount() const {
@@ -385,10 +396,12 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
         triangles += c.batches.back().triangles;
     }
     c.bands.assign(1, {0, target.height, 0});
-    if (triangles >= kTrianglesWorthSharing && c.helpers > 0) {
+    const int helpers = std::min(c.helpers, static_cast<int>(triangles / kTrianglesAHelper));
+    const bool slow = static_cast<double>(triangles) * c.secondsATriangle >= c.shareSlowerThan;
+    if (triangles >= kTrianglesWorthSharing && helpers > 0 && slow) {
         if (!c.pool) c.pool = std::make_unique<WorkerPool>(c.helpers);
         // A few bands a thread, so that one crowded with pieces is not left to the last.
-        chooseBands(target.height, 3 * c.pool->workers());
+        chooseBands(target.height, 3 * (helpers + 1));
     }
     const int bands = static_cast<int>(c.bands.size());
     auto paintBand = [&](int band, int worker) {
@@ -410,13 +423,32 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
         const size_t i = c.batches[static_cast<size_t>(index)].item;
         prepare(items[i], c.painters[static_cast<size_t>(worker)].placed, c.prepared[i]);
     };
+    const int batches = static_cast<int>(c.batches.size());
     if (bands == 1) {
-        for (int b = 0; b < static_cast<int>(c.batches.size()); ++b) prepareBatch(b, 0);
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < batches; ++b) prepareBatch(b, 0);
         paintBand(0, 0);
-    } else {
-        c.pool->run(static_cast<int>(c.batches.size()), prepareBatch);
-        c.pool->run(bands, paintBand);
+        if (triangles >= kTrianglesWorthSharing)
+            c.secondsATriangle =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                static_cast<double>(triangles);
+        return;
     }
+    // One job a frame, so that the helpers know how soon the next comes: the
+    // batches are its first parts, and every band waits until they are all made.
+    std::atomic<int> made{0};
+    c.pool->run(
+        batches + bands,
+        [&](int part, int worker) {
+            if (part < batches) {
+                prepareBatch(part, worker);
+                made.fetch_add(1, std::memory_order_release);
+                return;
+            }
+            while (made.load(std::memory_order_acquire) < batches) std::this_thread::yield();
+            paintBand(part - batches, worker);
+        },
+        helpers);
 }
 
 // About `count` bands of rows holding about equal work, the costliest first so

@@ -29,6 +29,11 @@ class RasterRenderBackend {
     // keeps its pixels between frames (a window's surface) is told so: a frame
     // into the same pixels as the last then redraws only where anything changed.
     void render(const DrawList& list, Color clear, PixelTarget target, bool targetKeepsPixels = false);
+    // A frame whose share over the still layer one thread draws faster than this
+    // is not shared: a window paced at its frame rate gains nothing from drawing
+    // faster, and sharing costs the threads' time. At 0 (offscreen targets, drawn as
+    // fast as they can be) every busy frame is shared.
+    void shareFramesSlowerThan(double seconds);
     // Where the last frame changed the target: all of it unless it kept its pixels.
     std::span<const PixelBox> damage() const;
     size_t cachedTextCount() const;
