@@ -281,7 +281,8 @@ struct RasterRenderBackend::Caches {
     std::unordered_map<uint64_t, int> seen, seenBefore;
     std::vector<char> kept;  // per item after the static run: drawn from the still layer
     // Per item after the static run: where it can touch, and what it draws with
-    // from the caches, looked up before threads share the drawing.
+    // from the caches, looked up (texts as the still pieces are chosen) before
+    // threads share the drawing.
     std::vector<PixelBox> boxes;
     std::vector<ItemPixels> itemPixels;
     // The batches of triangles not kept, and each item's vertices as the rasteriser takes them.
@@ -381,16 +382,15 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
                                      const std::vector<PixelBox>* places, const std::uint32_t* base,
                                      std::uint32_t clear) {
     Caches& c = *caches_;
-    c.itemPixels.assign(items.size(), {});
     if (c.prepared.size() < items.size()) c.prepared.resize(items.size());
     c.batches.clear();
     size_t triangles = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
-        if (c.kept[i] || (item.kind != DrawItem::Kind::Triangles && item.kind != DrawItem::Kind::Text))
-            continue;
+        // Texts were looked up when the still pieces were chosen.
+        if (c.kept[i] || item.kind != DrawItem::Kind::Triangles) continue;
         c.itemPixels[i] = itemPixels(item);
-        if (item.kind != DrawItem::Kind::Triangles || !c.itemPixels[i].drawn) continue;
+        if (!c.itemPixels[i].drawn) continue;
         const std::span<const int> indices = pieceIndices(item);
         c.batches.push_back({i, (indices.empty() ? item.vertices.size() : indices.size()) / 3});
         triangles += c.batches.back().triangles;
@@ -406,7 +406,8 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
     const int bands = static_cast<int>(c.bands.size());
     auto paintBand = [&](int band, int worker) {
         Painter& p = c.painters[static_cast<size_t>(worker)];
-        const auto [firstRow, endRow, cost] = c.bands[static_cast<size_t>(band)];
+        const int firstRow = c.bands[static_cast<size_t>(band)].firstRow;
+        const int endRow = c.bands[static_cast<size_t>(band)].endRow;
         p.raster.setTarget(target);
         p.raster.setBand(firstRow, endRow);
         if (places) {
@@ -522,6 +523,7 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
     const PixelTarget target = c.painters.front().raster.target();
     const PixelBox screen{0, 0, target.width, target.height};
     c.boxes.assign(items.size(), screen);
+    c.itemPixels.assign(items.size(), {});
     bool open = true;
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
@@ -532,6 +534,7 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
             PlacedText text = placedText(item);
             key = hashValue(textAlpha(item), hashValue(text.box, text.key)) | 1;
             box = text.box;
+            c.itemPixels[i] = {text.picture, text.box, textAlpha(item), text.picture.pixels != nullptr};
         } else if (item.piece()) {
             box = pieceBox(item.bounds, screen);
         } else if (item.kind == DrawItem::Kind::Triangles) {

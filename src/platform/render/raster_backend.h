@@ -2,7 +2,9 @@
 // pixels: the offscreen target, and the window whenever the renderer it was
 // given rasterises in software anyway. Keeps as pixels the paper layer and, over
 // it, the pieces that stand still, while they stay the same; and the pixels of
-// pictures and of text (by text and style; dropped after a second unused).
+// pictures and of text (by text and style; dropped after a second unused). What
+// moves over the kept layer is drawn, when there is much of it, in bands of rows
+// by a few threads at once.
 #pragma once
 
 #include <cstdint>
