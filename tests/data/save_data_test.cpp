@@ -139,7 +139,7 @@ TEST_F(DatacontrollerTest, AHostileRecordIsSetAsideInsteadOfStoppingEveryStart) 
     EXPECT_EQ(dc->saveData, SaveData{});
     EXPECT_EQ(playerStore().get(Datacontroller::kUnreadableRecordKey), deep);
     ASSERT_FALSE(log::captured().empty());
-    const std::string& line = log::captured().front();
+    const std::string line = log::captured().front();
     EXPECT_NE(line.find("nested deeper than 128"), std::string::npos) << line;
     EXPECT_LT(line.size(), 300u);
 }
@@ -162,7 +162,7 @@ TEST_F(DatacontrollerTest, AStoreThatCannotBeWrittenIsReportedOnceAndTriedAgain)
         }
         EXPECT_FALSE(dc->saveProblem().empty());
         auto said = [](const char* what) {
-            auto& lines = log::captured();
+            const std::vector<std::string> lines = log::captured();
             return std::count_if(lines.begin(), lines.end(),
                                  [&](const std::string& l) { return l.find(what) != std::string::npos; });
         };

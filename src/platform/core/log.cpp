@@ -97,7 +97,8 @@ void setCapture(bool capture) {
     state().capture = capture;
 }
 
-const std::vector<std::string>& captured() {
+std::vector<std::string> captured() {
+    std::lock_guard lock(state().mutex);
     return state().lines;
 }
 

@@ -39,7 +39,8 @@ inline constexpr size_t kMaxProblemFileBytes = 256u << 10;
 
 // Tests read what was logged while the switch was on, and every problem line.
 void setCapture(bool capture);
-const std::vector<std::string>& captured();
+// A copy: kits log from their own threads.
+std::vector<std::string> captured();
 void clearCaptured();
 
 }  // namespace ink::log

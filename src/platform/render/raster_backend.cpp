@@ -3,14 +3,19 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/hash.h"
+#include "platform/core/worker_pool.h"
 #include "platform/render/smooth_mesh.h"
 #include "platform/render/text_placement.h"
 #include "platform/render/text_renderer.h"
@@ -189,9 +194,11 @@ long long totalArea(const std::vector<PixelBox>& places) {
 }
 
 // Pixels of `place` in `to` taken back from `from` (packed rows of the target's
-// width), or set to `clear` where there is nothing beneath.
-void putBack(const PixelTarget& to, const std::uint32_t* from, std::uint32_t clear, const PixelBox& place) {
-    for (int y = place.y0; y < place.y1; ++y) {
+// width), or set to `clear` where there is nothing beneath; only rows from
+// `firstRow` up to `endRow`.
+void putBack(const PixelTarget& to, const std::uint32_t* from, std::uint32_t clear, const PixelBox& place,
+             int firstRow = 0, int endRow = INT_MAX) {
+    for (int y = std::max(place.y0, firstRow); y < std::min(place.y1, endRow); ++y) {
         std::uint32_t* row = to.pixels + static_cast<ptrdiff_t>(y) * to.stride;
         if (from) {
             const std::uint32_t* source = from + static_cast<ptrdiff_t>(y) * to.width;
@@ -236,15 +243,35 @@ std::vector<PixelBox> changedPlaces(const std::vector<StillPiece>& was, const st
     return places;
 }
 
+// A frame drawing fewer triangles than this over the still layer is drawn by one
+// thread: sharing it would cost more than it saves. Past it, a thread joins for
+// every so many triangles, so that a frame only a little busy wakes few.
+constexpr size_t kTrianglesWorthSharing = 800;
+constexpr size_t kTrianglesAHelper = 400;
+// Threads that draw a frame at most, and the fewest rows in a band.
+constexpr int kMostHelpers = 7;
+constexpr int kFewestBandRows = 4;
+
 }  // namespace
 
-struct RasterRenderBackend::Caches {
+// What one thread draws with: its rasteriser, over its band of the target, and its scratch.
+struct RasterRenderBackend::Painter {
     TriangleRaster raster;
+    std::vector<DrawVertex> placed;
+    PreparedBatch scratch;
+    std::vector<PixelBox> clips;
+};
+
+struct RasterRenderBackend::Caches {
+    explicit Caches(int helpers) : helpers(helpers), painters(static_cast<size_t>(helpers) + 1) {}
+    int helpers;
+    double shareSlowerThan = 0;   // seconds
+    double secondsATriangle = 0;  // drawing alone, as last measured
+    // One a thread; the first paints the layers and all the calling thread draws alone.
+    std::vector<Painter> painters;
+    std::unique_ptr<WorkerPool> pool;  // made for the first frame worth sharing
     std::unordered_map<std::string, CachedText> text;
     std::unordered_map<TextureId, PremultipliedPicture> pictures;
-    std::vector<DrawVertex> placed;
-    std::vector<RasterVertex> scratch;
-    std::vector<PixelBox> clips;
     long long frame = 0;
     // The leading static run over the clear colour (the paper), and that with the
     // pieces that stand still drawn over it.
@@ -253,6 +280,16 @@ struct RasterRenderBackend::Caches {
     // Frames running that each piece's key has been drawn, this frame's and the last's.
     std::unordered_map<uint64_t, int> seen, seenBefore;
     std::vector<char> kept;  // per item after the static run: drawn from the still layer
+    // Per item after the static run: where it can touch, and what it draws with
+    // from the caches, looked up (texts as the still pieces are chosen) before
+    // threads share the drawing.
+    std::vector<PixelBox> boxes;
+    std::vector<ItemPixels> itemPixels;
+    // The batches of triangles not kept, and each item's vertices as the rasteriser takes them.
+    std::vector<Batch> batches;
+    std::vector<Band> bands;     // this frame's, the costliest first
+    std::vector<float> rowCost;  // scratch for choosing them
+    std::vector<PreparedBatch> prepared;
     // What is drawn over the still layer, this frame and the last, where it is known;
     // and where the last frame went, for a target that keeps its pixels.
     std::vector<PixelBox> rest, restBefore, changed;
@@ -261,7 +298,9 @@ struct RasterRenderBackend::Caches {
     uint64_t beneathBefore = 0;  // the paper's key, or the clear colour's
 };
 
-RasterRenderBackend::RasterRenderBackend() : caches_(std::make_unique<Caches>()) {}
+RasterRenderBackend::RasterRenderBackend(int helpers)
+    : caches_(std::make_unique<Caches>(helpers < 0 ? WorkerPool::helpersForThisMachine(kMostHelpers)
+                                                   : helpers)) {}
 
 RasterRenderBackend::~RasterRenderBackend() = default;
 
@@ -273,11 +312,20 @@ size_t RasterRenderBackend::keptPieceCount() const {
     return caches_->chosen.size();
 }
 
+void RasterRenderBackend::shareFramesSlowerThan(double seconds) {
+    caches_->shareSlowerThan = seconds;
+}
+
+size_t RasterRenderBackend::lastBandCount() const {
+    return caches_->bands.size();
+}
+
 void RasterRenderBackend::render(const DrawList& list, Color clear, PixelTarget target,
                                  bool targetKeepsPixels) {
     Caches& c = *caches_;
     ++c.frame;
-    c.raster.setTarget(target);
+    TriangleRaster& raster = c.painters.front().raster;  // the calling thread's
+    raster.setTarget(target);
     std::span<const DrawItem> items = list.items();
     const std::uint32_t clearPixel = premultiplied(toArgb(clear));
     const std::uint32_t* paper = paperLayer(items, clearPixel);
@@ -295,17 +343,12 @@ void RasterRenderBackend::render(const DrawList& list, Color clear, PixelTarget 
     }
     c.keptBefore = !c.chosen.empty();
     const PixelBox screen{0, 0, target.width, target.height};
-    whole = whole || !redrawOnlyChanges(target, base, clearPixel);
-    if (whole) {
-        if (base)
-            c.raster.copyFrom(base);
-        else
-            c.raster.clear(clearPixel);
-        c.changed = {screen};
-    }
+    whole = whole || !changesSinceLastFrame(target);
+    if (whole) c.changed = {screen};
     c.lastTarget = target;
     c.restBefore = c.rest;
-    drawItems(items, Pass::Rest);
+    paintFrame(items, target, whole ? nullptr : &c.changed, base, clearPixel);
+    raster.setTarget(target);
     std::erase_if(c.text, [&](const auto& e) { return c.frame - e.second.lastUsed > kTextKeepFrames; });
     std::erase_if(c.pictures, [](const auto& e) { return texturePixels(e.first) == nullptr; });
 }
@@ -315,10 +358,10 @@ std::span<const PixelBox> RasterRenderBackend::damage() const {
 }
 
 // Into a target that still holds the last frame: what moved then and moves now,
-// and what changed in the still layer, is put back from beneath and drawn again;
-// the rest of the target stays. False when the whole target must be drawn.
-bool RasterRenderBackend::redrawOnlyChanges(const PixelTarget& target, const std::uint32_t* base,
-                                            std::uint32_t clear) {
+// and what changed in the still layer, is to be put back from beneath and drawn
+// again, and the rest of the target stays; those places are added to `changed`.
+// False when the whole target must be drawn.
+bool RasterRenderBackend::changesSinceLastFrame(const PixelTarget& target) {
     Caches& c = *caches_;
     const PixelTarget& last = c.lastTarget;
     if (last.pixels != target.pixels || last.width != target.width || last.height != target.height ||
@@ -329,9 +372,118 @@ bool RasterRenderBackend::redrawOnlyChanges(const PixelTarget& target, const std
     places.insert(places.end(), c.rest.begin(), c.rest.end());
     const PixelBox screen{0, 0, target.width, target.height};
     mergePlaces(places, screen);
-    if (2 * totalArea(places) > area(screen)) return false;
-    for (const PixelBox& place : places) putBack(target, base, clear, place);
-    return true;
+    return 2 * totalArea(places) <= area(screen);
+}
+
+// What is not kept, over the still layer (or the paper, or the clear colour) put
+// back where the frame changes (everywhere without `places`): in bands of rows
+// shared among threads when there is enough to draw.
+void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const PixelTarget& target,
+                                     const std::vector<PixelBox>* places, const std::uint32_t* base,
+                                     std::uint32_t clear) {
+    Caches& c = *caches_;
+    if (c.prepared.size() < items.size()) c.prepared.resize(items.size());
+    c.batches.clear();
+    size_t triangles = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const DrawItem& item = items[i];
+        // Texts were looked up when the still pieces were chosen.
+        if (c.kept[i] || item.kind != DrawItem::Kind::Triangles) continue;
+        c.itemPixels[i] = itemPixels(item);
+        if (!c.itemPixels[i].drawn) continue;
+        const std::span<const int> indices = pieceIndices(item);
+        c.batches.push_back({i, (indices.empty() ? item.vertices.size() : indices.size()) / 3});
+        triangles += c.batches.back().triangles;
+    }
+    c.bands.assign(1, {0, target.height, 0});
+    const int helpers = std::min(c.helpers, static_cast<int>(triangles / kTrianglesAHelper));
+    const bool slow = static_cast<double>(triangles) * c.secondsATriangle >= c.shareSlowerThan;
+    if (triangles >= kTrianglesWorthSharing && helpers > 0 && slow) {
+        if (!c.pool) c.pool = std::make_unique<WorkerPool>(c.helpers);
+        // A few bands a thread, so that one crowded with pieces is not left to the last.
+        chooseBands(target.height, 3 * (helpers + 1));
+    }
+    const int bands = static_cast<int>(c.bands.size());
+    auto paintBand = [&](int band, int worker) {
+        Painter& p = c.painters[static_cast<size_t>(worker)];
+        const int firstRow = c.bands[static_cast<size_t>(band)].firstRow;
+        const int endRow = c.bands[static_cast<size_t>(band)].endRow;
+        p.raster.setTarget(target);
+        p.raster.setBand(firstRow, endRow);
+        if (places) {
+            for (const PixelBox& place : *places) putBack(target, base, clear, place, firstRow, endRow);
+        } else if (base) {
+            p.raster.copyFrom(base);
+        } else {
+            p.raster.clear(clear);
+        }
+        drawItems(p, items, Pass::Rest);
+    };
+    // Each batch's vertices are placed once, for every band it reaches.
+    auto prepareBatch = [&](int index, int worker) {
+        const size_t i = c.batches[static_cast<size_t>(index)].item;
+        prepare(items[i], c.painters[static_cast<size_t>(worker)].placed, c.prepared[i]);
+    };
+    const int batches = static_cast<int>(c.batches.size());
+    if (bands == 1) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < batches; ++b) prepareBatch(b, 0);
+        paintBand(0, 0);
+        if (triangles >= kTrianglesWorthSharing)
+            c.secondsATriangle =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                static_cast<double>(triangles);
+        return;
+    }
+    // One job a frame, so that the helpers know how soon the next comes: the
+    // batches are its first parts, and every band waits until they are all made.
+    std::atomic<int> made{0};
+    c.pool->run(
+        batches + bands,
+        [&](int part, int worker) {
+            if (part < batches) {
+                prepareBatch(part, worker);
+                made.fetch_add(1, std::memory_order_release);
+                return;
+            }
+            while (made.load(std::memory_order_acquire) < batches) std::this_thread::yield();
+            paintBand(part - batches, worker);
+        },
+        helpers);
+}
+
+// About `count` bands of rows holding about equal work, the costliest first so
+// that none is begun last: each batch's triangles spread over its rows, and each
+// row's share of putting back what is beneath.
+void RasterRenderBackend::chooseBands(int height, int count) {
+    Caches& c = *caches_;
+    constexpr float kRowCost = 0.3f;  // putting back a row, in triangles drawn
+    std::vector<float>& cost = c.rowCost;
+    cost.assign(static_cast<size_t>(height) + 1, 0);
+    for (const Batch& batch : c.batches) {
+        const PixelBox& box = c.boxes[batch.item];
+        const int first = std::clamp(box.y0, 0, height), end = std::clamp(box.y1, 0, height);
+        if (first >= end) continue;
+        const float perRow = static_cast<float>(batch.triangles) / static_cast<float>(end - first);
+        cost[static_cast<size_t>(first)] += perRow, cost[static_cast<size_t>(end)] -= perRow;
+    }
+    float total = 0, running = 0;
+    for (int y = 0; y < height; ++y) total += (running += cost[static_cast<size_t>(y)]) + kRowCost;
+    const float share = total / static_cast<float>(std::max(1, count));
+    c.bands.clear();
+    Band band{0, 0, 0};
+    running = 0;
+    for (int y = 0; y < height; ++y) {
+        running += cost[static_cast<size_t>(y)];
+        band.cost += running + kRowCost;
+        band.endRow = y + 1;
+        if (band.cost >= share && band.endRow - band.firstRow >= kFewestBandRows) {
+            c.bands.push_back(band);
+            band = {y + 1, y + 1, 0};
+        }
+    }
+    if (band.endRow > band.firstRow) c.bands.push_back(band);
+    std::sort(c.bands.begin(), c.bands.end(), [](const Band& a, const Band& b) { return a.cost > b.cost; });
 }
 
 // A leading static run is drawn once, over the clear colour, into pixels of the
@@ -342,14 +494,15 @@ const std::uint32_t* RasterRenderBackend::paperLayer(std::span<const DrawItem>& 
                             [](const DrawItem& i) { return i.kind == DrawItem::Kind::StaticEnd; });
     if (end == items.end()) return nullptr;
     Caches& c = *caches_;
-    const PixelTarget target = c.raster.target();
+    Painter& painter = c.painters.front();
+    const PixelTarget target = painter.raster.target();
     std::span<const DrawItem> layer(items.begin() + 1, end);
     const uint64_t key = hashValue(clear, contentHash(layer));
     if (!c.paper.holds(target, key)) {
-        c.raster.setTarget(c.paper.reset(target, key));
-        c.raster.clear(clear);
-        drawItems(layer, Pass::All);
-        c.raster.setTarget(target);
+        painter.raster.setTarget(c.paper.reset(target, key));
+        painter.raster.clear(clear);
+        drawItems(painter, layer, Pass::All);
+        painter.raster.setTarget(target);
     }
     items = {end + 1, items.end()};
     return c.paper.pixels.data();
@@ -367,22 +520,28 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
     c.kept.assign(items.size(), 0);
     c.chosen.clear();
     c.rest.clear();
-    const PixelTarget target = c.raster.target();
+    const PixelTarget target = c.painters.front().raster.target();
     const PixelBox screen{0, 0, target.width, target.height};
+    c.boxes.assign(items.size(), screen);
+    c.itemPixels.assign(items.size(), {});
     bool open = true;
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
         uint64_t key = item.key;
-        PixelBox box;
+        PixelBox& box = c.boxes[i];
         if (item.kind == DrawItem::Kind::Text) {
             if (item.style.color.a <= 0) continue;
             PlacedText text = placedText(item);
             key = hashValue(textAlpha(item), hashValue(text.box, text.key)) | 1;
             box = text.box;
+            c.itemPixels[i] = {text.picture, text.box, textAlpha(item), text.picture.pixels != nullptr};
         } else if (item.piece()) {
             box = pieceBox(item.bounds, screen);
         } else if (item.kind == DrawItem::Kind::Triangles) {
-            if (item.vertices.empty()) continue;
+            if (item.vertices.empty()) {
+                box = {};
+                continue;
+            }
             key = looseKey(item);
             box = pieceBox(looseBounds(item), screen);
         } else {
@@ -408,7 +567,8 @@ bool RasterRenderBackend::updateStillLayer(std::span<const DrawItem> items, cons
                                            std::uint32_t clear, uint64_t beneath,
                                            std::vector<PixelBox>& changed) {
     Caches& c = *caches_;
-    const PixelTarget target = c.raster.target();
+    Painter& painter = c.painters.front();
+    const PixelTarget target = painter.raster.target();
     bool whole = !c.still.holds(target, beneath);
     std::vector<PixelBox> places = changedPlaces(c.stillPieces, c.chosen, whole);
     c.stillPieces = c.chosen;
@@ -418,14 +578,17 @@ bool RasterRenderBackend::updateStillLayer(std::span<const DrawItem> items, cons
     whole = whole || 2 * totalArea(places) > area(screen);
     if (whole) places = {screen};
     const PixelTarget still = whole ? c.still.reset(target, beneath) : c.still.view();
-    c.raster.setTarget(still);
+    painter.raster.setTarget(still);
     for (const PixelBox& place : places) {
         putBack(still, paper, clear, place);
-        c.raster.setClip(place);
+        painter.raster.setClip(place);
         for (const StillPiece& p : c.stillPieces)
-            if (overlap(p.box, place)) drawItem(items[p.item]);
+            if (overlap(p.box, place)) {
+                const DrawItem& item = items[p.item];
+                paintItem(painter, item, itemPixels(item), prepare(item, painter.placed, painter.scratch));
+            }
     }
-    c.raster.setTarget(target);
+    painter.raster.setTarget(target);
     changed.insert(changed.end(), places.begin(), places.end());
     return whole;
 }
@@ -460,32 +623,50 @@ std::optional<RasterPicture> RasterRenderBackend::picture(TextureId id) {
     return it->second.view();
 }
 
-void RasterRenderBackend::drawItem(const DrawItem& item) {
-    Caches& c = *caches_;
+RasterRenderBackend::ItemPixels RasterRenderBackend::itemPixels(const DrawItem& item) {
     if (item.kind == DrawItem::Kind::Text) {
-        if (item.style.color.a <= 0) return;
+        if (item.style.color.a <= 0) return {};
         PlacedText t = placedText(item);
-        if (t.picture.pixels) c.raster.blit(t.picture, t.box.x0, t.box.y0, textAlpha(item));
-        return;
+        return {t.picture, t.box, textAlpha(item), t.picture.pixels != nullptr};
     }
-    std::optional<RasterPicture> pic;
-    if (item.texture != 0 && !(pic = picture(item.texture))) return;
-    std::span<const DrawVertex> vertices = pieceVertices(item, c.placed);
-    c.scratch.resize(vertices.size());
-    std::transform(vertices.begin(), vertices.end(), c.scratch.begin(), [](const DrawVertex& v) {
+    if (item.texture == 0) return {{}, {}, 255, true};
+    std::optional<RasterPicture> pic = picture(item.texture);
+    return pic ? ItemPixels{*pic, {}, 255, true} : ItemPixels{};
+}
+
+const RasterRenderBackend::PreparedBatch& RasterRenderBackend::prepare(const DrawItem& item,
+                                                                       std::vector<DrawVertex>& placed,
+                                                                       PreparedBatch& out) {
+    std::span<const DrawVertex> vertices =
+        item.kind == DrawItem::Kind::Triangles ? pieceVertices(item, placed) : std::span<const DrawVertex>{};
+    out.vertices.resize(vertices.size());
+    std::transform(vertices.begin(), vertices.end(), out.vertices.begin(), [](const DrawVertex& v) {
         return RasterVertex{
             onPixelGrid(v.position.x), onPixelGrid(v.position.y), v.uv.x,           v.uv.y, toByte(v.color.r),
             toByte(v.color.g),         toByte(v.color.b),         toByte(v.color.a)};
     });
-    c.raster.triangles(c.scratch, pieceIndices(item), pic ? &*pic : nullptr);
+    TriangleRaster::snap(out.vertices, out.snapped);
+    return out;
 }
 
-void RasterRenderBackend::drawItems(std::span<const DrawItem> items, Pass pass) {
+void RasterRenderBackend::paintItem(Painter& p, const DrawItem& item, const ItemPixels& pixels,
+                                    const PreparedBatch& batch) {
+    if (!pixels.drawn) return;
+    if (item.kind == DrawItem::Kind::Text)
+        return p.raster.blit(pixels.picture, pixels.box.x0, pixels.box.y0, pixels.alpha);
+    p.raster.snappedTriangles(batch.vertices, batch.snapped, pieceIndices(item),
+                              item.texture != 0 ? &pixels.picture : nullptr);
+}
+
+// The items of a pass, with their clips. What is not kept was looked up before
+// the threads began and is left out where it misses the painter's band.
+void RasterRenderBackend::drawItems(Painter& p, std::span<const DrawItem> items, Pass pass) {
     Caches& c = *caches_;
-    c.clips.clear();
-    c.raster.resetClip();
-    const PixelTarget target = c.raster.target();
+    p.clips.clear();
+    p.raster.resetClip();
+    const PixelTarget target = p.raster.target();
     const PixelBox whole{0, 0, target.width, target.height};
+    const int firstRow = p.raster.bandFirstRow(), endRow = p.raster.bandEndRow();
 
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
@@ -493,24 +674,27 @@ void RasterRenderBackend::drawItems(std::span<const DrawItem> items, Pass pass) 
         switch (item.kind) {
             case DrawItem::Kind::Triangles:
             case DrawItem::Kind::Text:
-                drawItem(item);
+                if (pass != Pass::Rest)
+                    paintItem(p, item, itemPixels(item), prepare(item, p.placed, p.scratch));
+                else if (c.boxes[i].y0 < endRow && c.boxes[i].y1 > firstRow)
+                    paintItem(p, item, c.itemPixels[i], c.prepared[i]);
                 break;
             case DrawItem::Kind::PushClip: {
-                PixelBox box = intersection(clipBox(item.box), c.clips.empty() ? whole : c.clips.back());
-                c.clips.push_back(box);
-                c.raster.setClip(box);
+                PixelBox box = intersection(clipBox(item.box), p.clips.empty() ? whole : p.clips.back());
+                p.clips.push_back(box);
+                p.raster.setClip(box);
                 break;
             }
             case DrawItem::Kind::PopClip:
-                if (!c.clips.empty()) c.clips.pop_back();
-                c.raster.setClip(c.clips.empty() ? whole : c.clips.back());
+                if (!p.clips.empty()) p.clips.pop_back();
+                p.raster.setClip(p.clips.empty() ? whole : p.clips.back());
                 break;
             case DrawItem::Kind::StaticBegin:
             case DrawItem::Kind::StaticEnd:
                 break;  // only a leading run is kept, by render()
         }
     }
-    c.raster.resetClip();
+    p.raster.resetClip();
 }
 
 }  // namespace ink

@@ -393,22 +393,27 @@ void drawRuns(const Coverage& c, Span span) {
 }
 
 // The edges' values and steps in double precision with the triangle's inverse area:
-// what every channel's gradient is weighed from.
+// what every channel's gradient is weighed from. Gradients start on the clip's first
+// row of the box and are stepped down exactly to the band's, so that where a band
+// begins never changes how a value rounds.
 struct Weighing {
     double value[3], stepX[3], stepY[3];
     double inverseArea;
+    std::int64_t rowsAbove;  // rows of the box above the band
 
-    Weighing(const Edge (&e)[3], double inverseArea) : inverseArea(inverseArea) {
+    Weighing(const Edge (&e)[3], double inverseArea, std::int64_t rowsAbove)
+        : inverseArea(inverseArea), rowsAbove(rowsAbove) {
         for (int i = 0; i < 3; ++i)
-            value[i] = static_cast<double>(e[i].value), stepX[i] = static_cast<double>(e[i].stepX),
-            stepY[i] = static_cast<double>(e[i].stepY);
+            value[i] = static_cast<double>(e[i].value - e[i].stepY * rowsAbove),
+            stepX[i] = static_cast<double>(e[i].stepX), stepY[i] = static_cast<double>(e[i].stepY);
     }
     // A value given at the three corners.
     Gradient operator()(double a, double b, double c) const {
         auto fixed = [&](const double(&e)[3]) {
             return nearest((e[0] * a + e[1] * b + e[2] * c) * inverseArea * 65536.0);
         };
-        return {fixed(value), fixed(stepX), fixed(stepY)};
+        const std::int64_t down = fixed(stepY);
+        return {fixed(value) + down * rowsAbove, fixed(stepX), down};
     }
 };
 
@@ -421,6 +426,12 @@ std::uint32_t premultiplied(std::uint32_t argb) {
 void TriangleRaster::setTarget(PixelTarget target) {
     target_ = target;
     resetClip();
+    setBand(0, target.height);
+}
+
+void TriangleRaster::setBand(int firstRow, int endRow) {
+    bandFirst_ = std::clamp(firstRow, 0, target_.height);
+    bandEnd_ = std::clamp(endRow, bandFirst_, target_.height);
 }
 
 void TriangleRaster::resetClip() {
@@ -434,17 +445,18 @@ void TriangleRaster::setClip(PixelBox box) {
 
 void TriangleRaster::clear(std::uint32_t argb) {
     if (!target_.pixels) return;
+    std::uint32_t* const band = target_.pixels + static_cast<std::ptrdiff_t>(bandFirst_) * target_.stride;
     if (target_.stride == target_.width) {
-        std::fill_n(target_.pixels, static_cast<std::size_t>(target_.width) * target_.height, argb);
+        std::fill_n(band, static_cast<std::size_t>(target_.width) * (bandEnd_ - bandFirst_), argb);
         return;
     }
-    for (int y = 0; y < target_.height; ++y)
+    for (int y = bandFirst_; y < bandEnd_; ++y)
         std::fill_n(target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.stride, target_.width, argb);
 }
 
 void TriangleRaster::fill(PixelBox box, std::uint32_t argb) {
     const int x0 = std::max(box.x0, clip_.x0), x1 = std::min(box.x1, clip_.x1);
-    const int y0 = std::max(box.y0, clip_.y0), y1 = std::min(box.y1, clip_.y1);
+    const int y0 = std::max({box.y0, clip_.y0, bandFirst_}), y1 = std::min({box.y1, clip_.y1, bandEnd_});
     if (!target_.pixels || x0 >= x1) return;
     for (int y = y0; y < y1; ++y)
         std::fill_n(target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.stride + x0, x1 - x0, argb);
@@ -453,13 +465,14 @@ void TriangleRaster::fill(PixelBox box, std::uint32_t argb) {
 void TriangleRaster::copyFrom(const std::uint32_t* source) {
     if (!target_.pixels || !source) return;
     const auto row = static_cast<std::size_t>(target_.width);
+    const std::ptrdiff_t first = bandFirst_;
     if (target_.stride == target_.width) {
-        std::memcpy(target_.pixels, source, row * target_.height * sizeof(std::uint32_t));
+        std::memcpy(target_.pixels + first * target_.stride, source + first * row,
+                    row * (bandEnd_ - bandFirst_) * sizeof(std::uint32_t));
         return;
     }
-    for (int y = 0; y < target_.height; ++y)
-        std::memcpy(target_.pixels + static_cast<std::ptrdiff_t>(y) * target_.stride, source + y * row,
-                    row * sizeof(std::uint32_t));
+    for (std::ptrdiff_t y = bandFirst_; y < bandEnd_; ++y)
+        std::memcpy(target_.pixels + y * target_.stride, source + y * row, row * sizeof(std::uint32_t));
 }
 
 TriangleRaster::SnappedVertex TriangleRaster::snapped(const RasterVertex& v) {
@@ -470,28 +483,41 @@ TriangleRaster::SnappedVertex TriangleRaster::snapped(const RasterVertex& v) {
             packArgb(v.r, v.g, v.b, v.a), near};
 }
 
+void TriangleRaster::snap(std::span<const RasterVertex> vertices, std::vector<SnappedVertex>& out) {
+    out.resize(vertices.size());
+    std::transform(vertices.begin(), vertices.end(), out.begin(), snapped);
+}
+
 void TriangleRaster::triangles(std::span<const RasterVertex> vertices, std::span<const int> indices,
                                const RasterPicture* picture) {
-    if (!target_.pixels || clip_.x0 >= clip_.x1 || clip_.y0 >= clip_.y1) return;
+    // A mesh shares each vertex between triangles: each is checked and snapped once.
+    snap(vertices, snapped_);
+    snappedTriangles(vertices, snapped_, indices, picture);
+}
+
+void TriangleRaster::snappedTriangles(std::span<const RasterVertex> vertices,
+                                      std::span<const SnappedVertex> snapped, std::span<const int> indices,
+                                      const RasterPicture* picture) {
+    if (!target_.pixels || clip_.x0 >= clip_.x1 || clip_.y0 >= clip_.y1 || bandFirst_ >= bandEnd_) return;
     if (picture && (!picture->pixels || picture->width <= 0 || picture->height <= 0)) return;
+    if (snapped.size() != vertices.size()) return;
+    // Drawn in bands, most triangles lie wholly in other bands: they are passed over here.
+    const std::int64_t firstCentre = (std::int64_t{bandFirst_} << kSubpixelBits) + kSampleOffset;
+    const std::int64_t lastCentre = (std::int64_t{bandEnd_ - 1} << kSubpixelBits) + kSampleOffset;
+    auto draw = [&](std::size_t a, std::size_t b, std::size_t c) {
+        const SnappedVertex &s0 = snapped[a], &s1 = snapped[b], &s2 = snapped[c];
+        if (std::max({s0.y, s1.y, s2.y}) < firstCentre || std::min({s0.y, s1.y, s2.y}) > lastCentre) return;
+        triangle({&s0, &s1, &s2}, {&vertices[a], &vertices[b], &vertices[c]}, picture);
+    };
     if (indices.empty()) {
-        for (std::size_t i = 0; i + 3 <= vertices.size(); i += 3) {
-            const SnappedVertex s[3] = {snapped(vertices[i]), snapped(vertices[i + 1]),
-                                        snapped(vertices[i + 2])};
-            triangle({&s[0], &s[1], &s[2]}, {&vertices[i], &vertices[i + 1], &vertices[i + 2]}, picture);
-        }
+        for (std::size_t i = 0; i + 3 <= vertices.size(); i += 3) draw(i, i + 1, i + 2);
         return;
     }
-    // A mesh shares each vertex between triangles: each is checked and snapped once.
-    snapped_.resize(vertices.size());
-    std::transform(vertices.begin(), vertices.end(), snapped_.begin(), snapped);
     const auto count = static_cast<std::size_t>(vertices.size());
     for (std::size_t i = 0; i + 3 <= indices.size(); i += 3) {
         const auto a = static_cast<std::size_t>(indices[i]), b = static_cast<std::size_t>(indices[i + 1]),
                    c = static_cast<std::size_t>(indices[i + 2]);
-        if (a < count && b < count && c < count)
-            triangle({&snapped_[a], &snapped_[b], &snapped_[c]}, {&vertices[a], &vertices[b], &vertices[c]},
-                     picture);
+        if (a < count && b < count && c < count) draw(a, b, c);
     }
 }
 
@@ -522,13 +548,16 @@ void TriangleRaster::triangle(Corners<SnappedVertex> corners, Corners<RasterVert
     // A flat bottom edge is neither a top nor a left one: centres on it are outside.
     const bool flatBottom = (y[0] == maxY) + (y[1] == maxY) + (y[2] == maxY) == 2;
     const int py1 = static_cast<int>(std::min<std::int64_t>(clip_.y1 - 1, lastCentreTo(maxY - flatBottom)));
-    if (px0 > px1 || py0 > py1) return;
+    // The rows of the band.
+    const int firstRow = std::max(py0, bandFirst_), lastRow = std::min(py1, bandEnd_ - 1);
+    if (px0 > px1 || firstRow > lastRow) return;
 
-    std::uint32_t* const first = target_.pixels + static_cast<std::ptrdiff_t>(py0) * target_.stride + px0;
+    std::uint32_t* const first =
+        target_.pixels + static_cast<std::ptrdiff_t>(firstRow) * target_.stride + px0;
     // The first rows' pixels arrive while the edges and gradients are set up.
     __builtin_prefetch(first, 1);
-    if (py1 > py0) __builtin_prefetch(first + target_.stride, 1);
-    const std::int64_t cx = px0 * kSubpixels + kSampleOffset, cy = py0 * kSubpixels + kSampleOffset;
+    if (lastRow > firstRow) __builtin_prefetch(first + target_.stride, 1);
+    const std::int64_t cx = px0 * kSubpixels + kSampleOffset, cy = firstRow * kSubpixels + kSampleOffset;
     // Edge i faces corner i, so its value over the area is that corner's weight.
     const Coverage coverage{
         {edgeFunction(x[1], y[1], x[2], y[2], cx, cy), edgeFunction(x[2], y[2], x[0], y[0], cx, cy),
@@ -536,8 +565,8 @@ void TriangleRaster::triangle(Corners<SnappedVertex> corners, Corners<RasterVert
         {y[0], y[1], y[2]},
         first,
         target_.stride,
-        py0,
-        py1 - py0 + 1,
+        firstRow,
+        lastRow - firstRow + 1,
         px1 - px0};
     auto draw = [&](auto span) { drawRuns(coverage, span); };
 
@@ -547,7 +576,7 @@ void TriangleRaster::triangle(Corners<SnappedVertex> corners, Corners<RasterVert
         const std::uint32_t pixel = premultiply(k0);
         return (k0 >> 24) == 255 ? draw(OpaqueFill{pixel}) : draw(BlendedFill{pixel});
     }
-    const Weighing weighed(coverage.edges, inverseArea);
+    const Weighing weighed(coverage.edges, inverseArea, firstRow - py0);
     // The channel at bit `shift` of the packed colours, half a level up so that taking the whole
     // part rounds.
     auto channel = [&](int shift) {
@@ -578,7 +607,8 @@ void TriangleRaster::triangle(Corners<SnappedVertex> corners, Corners<RasterVert
 void TriangleRaster::blit(const RasterPicture& picture, int x, int y, std::uint8_t alpha) {
     if (!target_.pixels || !picture.pixels || alpha == 0) return;
     const int x0 = std::max(x, clip_.x0), x1 = std::min(x + picture.width, clip_.x1);
-    const int y0 = std::max(y, clip_.y0), y1 = std::min(y + picture.height, clip_.y1);
+    const int y0 = std::max({y, clip_.y0, bandFirst_}),
+              y1 = std::min({y + picture.height, clip_.y1, bandEnd_});
     for (int py = y0; py < y1; ++py) {
         const std::uint32_t* src = picture.pixels + static_cast<std::ptrdiff_t>(py - y) * picture.width - x;
         std::uint32_t* dst = target_.pixels + static_cast<std::ptrdiff_t>(py) * target_.stride;

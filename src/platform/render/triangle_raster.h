@@ -44,18 +44,24 @@ std::uint32_t premultiplied(std::uint32_t argb);
 
 class TriangleRaster {
   public:
-    // Also resets the clip to the whole target.
+    // Also resets the clip and the band to the whole target.
     void setTarget(PixelTarget target);
     const PixelTarget& target() const { return target_; }
     // Clipped to the target; an empty box draws nothing.
     void setClip(PixelBox box);
     void resetClip();
+    // Only rows from `firstRow` up to `endRow` are written, by everything below.
+    // Triangles are still set up as over the whole clip, so a picture drawn band
+    // by band (by several threads at once) has exactly the pixels of one drawn whole.
+    void setBand(int firstRow, int endRow);
+    int bandFirstRow() const { return bandFirst_; }
+    int bandEndRow() const { return bandEnd_; }
 
-    // Every pixel of the target (the clip is ignored) to `argb`.
+    // Every pixel of the target in the band (the clip is ignored) to `argb`.
     void clear(std::uint32_t argb);
     // A box filled with one colour, without blending.
     void fill(PixelBox box, std::uint32_t argb);
-    // Rows of `source` (the target's size, packed) copied over the whole target.
+    // Rows of `source` (the target's size, packed) copied over the target in the band.
     void copyFrom(const std::uint32_t* source);
 
     // Every three vertices, or every three indices into them, make a triangle,
@@ -63,16 +69,22 @@ class TriangleRaster {
     // are tinted by the vertex colour.
     void triangles(std::span<const RasterVertex> vertices, std::span<const int> indices = {},
                    const RasterPicture* picture = nullptr);
-    // The picture with its top left at x, y, pixel for pixel, its alpha scaled by `alpha`.
-    void blit(const RasterPicture& picture, int x, int y, std::uint8_t alpha = 255);
 
-  private:
     // A vertex's corner in subpixels and its colour packed, as every triangle sharing it needs them.
     struct SnappedVertex {
         std::int32_t x, y;
         std::uint32_t argb;
         bool near;  // within the rasteriser's reach
     };
+    // A batch's vertices checked and snapped once, for drawing it in several bands.
+    static void snap(std::span<const RasterVertex> vertices, std::vector<SnappedVertex>& out);
+    // triangles() of vertices and what snap() made of them.
+    void snappedTriangles(std::span<const RasterVertex> vertices, std::span<const SnappedVertex> snapped,
+                          std::span<const int> indices, const RasterPicture* picture);
+    // The picture with its top left at x, y, pixel for pixel, its alpha scaled by `alpha`.
+    void blit(const RasterPicture& picture, int x, int y, std::uint8_t alpha = 255);
+
+  private:
     static SnappedVertex snapped(const RasterVertex& v);
     template <class T>
     using Corners = std::array<const T*, 3>;
@@ -80,6 +92,7 @@ class TriangleRaster {
                   const RasterPicture* picture);
     PixelTarget target_;
     PixelBox clip_;
+    int bandFirst_ = 0, bandEnd_ = 0;
     std::vector<SnappedVertex> snapped_;  // the current batch's vertices
 };
 

@@ -141,8 +141,14 @@ class Window {
             description = memo->renderer + " (remembered)";
         }
         if (!SDL_GetWindowSurface(window_)) return false;
-        raster_ = std::make_unique<RasterRenderBackend>();
+        openRaster();
         return true;
+    }
+
+    // Frames are shared among threads only when one alone would take a good part of the frame's time.
+    void openRaster() {
+        raster_ = std::make_unique<RasterRenderBackend>();
+        raster_->shareFramesSlowerThan(pacedFrameSeconds(false) / 3);
     }
 
     bool openRenderer(std::string& description) {
@@ -156,7 +162,7 @@ class Window {
         SDL_GetRendererInfo(renderer_, &info);
         description = rendererDescription(info);
         if (rasterisesOnTheCpu(info.flags & SDL_RENDERER_SOFTWARE, description) && useWindowSurface()) {
-            raster_ = std::make_unique<RasterRenderBackend>();
+            openRaster();
         } else if (renderer_) {
             vsync_ = info.flags & SDL_RENDERER_PRESENTVSYNC;
             backend_ = std::make_unique<SdlRenderBackend>(renderer_);

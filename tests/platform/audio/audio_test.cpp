@@ -118,9 +118,10 @@ TEST_F(AudioSourceTest, NothingPlaysFromAHiddenSourceOrAMissingClip) {
     log::clearCaptured();
     source->playOneShot("Audio/no_such_sound");
     source->playOneShot("Audio/no_such_sound");
-    size_t errors = std::count_if(
-        log::captured().begin(), log::captured().end(),
-        [](const std::string& line) { return line.find("Audio/no_such_sound") != std::string::npos; });
+    const std::vector<std::string> lines = log::captured();
+    size_t errors = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Audio/no_such_sound") != std::string::npos;
+    });
     EXPECT_EQ(errors, 1u);  // reported once, not on every play
     log::setCapture(false);
 

@@ -160,5 +160,53 @@ const FramesCase kFrames[] = {
 INSTANTIATE_TEST_SUITE_P(Frames, StillLayerTest, ::testing::ValuesIn(kFrames),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A frame with much to draw is shared among threads, each drawing a band of
+// rows: it must come out exactly as one thread draws it, into a new picture and
+// into one that keeps the last frame. A backend told that such frames are fast
+// enough (a paced window) keeps them to one thread.
+TEST(RasterBackendTest, AFrameSharedAmongThreadsIsTheFrameOneThreadDraws) {
+    constexpr int kWidth = 160, kHeight = 240;
+    RasterRenderBackend alone(0), shared(3), aloneIntoTheLast(0), sharedIntoTheLast(3), paced(3);
+    paced.shareFramesSlowerThan(60);
+    std::vector<std::uint32_t> a(kWidth * kHeight), b(a.size()), c(a.size()), d(a.size()), e(a.size());
+    size_t fewestBands = SIZE_MAX;
+    for (int frame = 0; frame < 8; ++frame) {
+        DrawList list;
+        paper(list, {0.9f, 0.95f, 1, 1});
+        for (int i = 0; i < 300; ++i) {
+            const bool moves = i % 2 == 0;
+            const Vec2 at{static_cast<float>(i * 37 % 150),
+                          static_cast<float>(i * 53 % 230) + (moves ? frame * 1.5f : 0)};
+            if (i == 120) list.pushClip({20, 40, 100, 120});
+            place(list,
+                  i % 3 == 1   ? red
+                  : i % 3 == 2 ? green
+                               : blue,
+                  at, moves ? frame * 7.0f + i : i * 11.0f);
+            if (i == 200) list.popClip();
+        }
+        TextStyle style;
+        style.sizePx = 18;
+        list.text(frame < 4 ? "Ink" : "Guard", {0, 100, kWidth, 40}, style);
+        const Color clear{0.9f, 0.9f, 0.8f, 1};
+        alone.render(list, clear, {a.data(), kWidth, kHeight, kWidth});
+        shared.render(list, clear, {b.data(), kWidth, kHeight, kWidth});
+        aloneIntoTheLast.render(list, clear, {c.data(), kWidth, kHeight, kWidth}, true);
+        sharedIntoTheLast.render(list, clear, {d.data(), kWidth, kHeight, kWidth}, true);
+        paced.render(list, clear, {e.data(), kWidth, kHeight, kWidth});
+        EXPECT_EQ(paced.lastBandCount(), 1u) << "frame " << frame;
+        fewestBands = std::min(fewestBands, shared.lastBandCount());
+        EXPECT_EQ(alone.lastBandCount(), 1u);
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(e[i], a[i]) << "paced: frame " << frame << ", pixel " << i % kWidth << ", "
+                                  << i / kWidth;
+            ASSERT_EQ(b[i], a[i]) << "frame " << frame << ", pixel " << i % kWidth << ", " << i / kWidth;
+            ASSERT_EQ(d[i], c[i]) << "into the last frame: frame " << frame << ", pixel " << i % kWidth
+                                  << ", " << i / kWidth;
+        }
+    }
+    EXPECT_GT(fewestBands, 1u) << "every frame must be busy enough to be shared";
+}
+
 }  // namespace
 }  // namespace ink

@@ -549,6 +549,86 @@ TEST(TriangleRasterTest, RandomTrianglesKeepTheirExactPixels) {
     EXPECT_TRUE(canvas.guardsIntact());
 }
 
+// Frames are drawn by several threads at once, each in its own band of rows: a
+// picture drawn band by band, in bands of any height, must be exactly the
+// picture drawn whole, and no band may write a row outside it.
+TEST(TriangleRasterTest, APictureDrawnBandByBandIsThePictureDrawnWhole) {
+    std::uint32_t texels[9];
+    for (int i = 0; i < 9; ++i)
+        texels[i] = premultiplied(0x70000000u + 0x2F3B57u * static_cast<std::uint32_t>(i));
+    const RasterPicture picture{texels, 3, 3};
+    std::vector<std::uint32_t> source(48 * 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) source[static_cast<size_t>(y) * 48 + x] = backgroundAt(x, y);
+
+    // What is drawn: a copy, random triangles (some through the picture, some
+    // clipped), a fill and a blit, in one order.
+    RandomTriangles random(29);
+    struct Step {
+        RasterVertex t[3];
+        std::optional<PixelBox> clip;
+        bool textured;
+    };
+    std::vector<Step> steps(1200);
+    for (Step& s : steps) {
+        random.next(s.t);
+        for (RasterVertex& v : s.t)
+            v.u = static_cast<float>(random.below(300)) / 200,
+            v.v = static_cast<float>(random.below(300)) / 200;
+        if (random.below(5) == 0)
+            s.clip =
+                PixelBox{random.below(24), random.below(24), 24 + random.below(24), 24 + random.below(24)};
+        s.textured = random.below(4) == 0;
+    }
+    // Big shaded triangles over many bands: a gradient stepped down to a band's
+    // first row must round as one stepped down from the clip's.
+    for (int i = 0; i < 40; ++i) {
+        Step big{{}, std::nullopt, i % 4 == 0};
+        for (RasterVertex& v : big.t)
+            v = corner(static_cast<float>(random.below(6000)) / 100 - 6,
+                       static_cast<float>(random.below(6000)) / 100 - 6, random.colour(),
+                       static_cast<float>(random.below(100)) / 99,
+                       static_cast<float>(random.below(100)) / 99);
+        steps.push_back(big);
+    }
+    auto draw = [&](Canvas& c) {
+        c.raster.copyFrom(source.data());
+        for (const Step& s : steps) {
+            if (s.clip)
+                c.raster.setClip(*s.clip);
+            else
+                c.raster.resetClip();
+            c.raster.triangles(s.t, {}, s.textured ? &picture : nullptr);
+        }
+        c.raster.setClip({3, 5, 40, 37});
+        c.raster.fill({0, 20, 30, 26}, 0xFF102030u);
+        c.raster.blit(picture, 10, 9, 200);
+        c.raster.resetClip();
+    };
+    Canvas whole(48, 48, kBlack);
+    draw(whole);
+
+    for (const std::vector<int>& heights :
+         std::vector<std::vector<int>>{{48}, {1, 47}, {7, 13, 2, 26}, {5}, {16}}) {
+        Canvas banded(48, 48, kWhite);
+        int row = 0;
+        for (size_t i = 0; row < 48; ++i) {
+            const int end = std::min(48, row + heights[i % heights.size()]);
+            banded.raster.setBand(row, end);
+            const std::vector<std::uint32_t> before = banded.pixels;
+            draw(banded);
+            for (int y = 0; y < 48; ++y) {
+                if (y >= row && y < end) continue;
+                for (int x = 0; x < 48; ++x)
+                    ASSERT_EQ(banded.at(x, y), before[static_cast<size_t>(y) * banded.stride + x])
+                        << "row " << y << " outside the band " << row << ".." << end;
+            }
+            row = end;
+        }
+        EXPECT_EQ(banded.pixels, whole.pixels) << "bands of " << heights.front() << " rows first";
+    }
+}
+
 TEST(TriangleRasterTest, BlitCopiesPixelForPixelWithItsAlphaInsideTheClip) {
     const std::uint32_t texels[4] = {0xFFFFFFFFu, 0, premultiplied(0x80FF0000u), 0xFF00FF00u};
     Canvas canvas(6, 6, kBlack);

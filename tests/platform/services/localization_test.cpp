@@ -25,7 +25,8 @@ struct FakeText : Component, TextTarget {
 };
 
 size_t countLogged(const std::string& fragment) {
-    return std::count_if(log::captured().begin(), log::captured().end(),
+    const std::vector<std::string> lines = log::captured();
+    return std::count_if(lines.begin(), lines.end(),
                          [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
 }
 
