@@ -478,7 +478,8 @@ struct VertexKey {
 };
 
 VertexKey keyOf(const DrawVertex& v, Vec2 f) {
-    return {{v.position.x, v.position.y, v.color.r, v.color.g, v.color.b, v.color.a, v.uv.x, v.uv.y, f.x, f.y}};
+    return {
+        {v.position.x, v.position.y, v.color.r, v.color.g, v.color.b, v.color.a, v.uv.x, v.uv.y, f.x, f.y}};
 }
 
 }  // namespace
