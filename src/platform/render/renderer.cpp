@@ -35,7 +35,7 @@ int sortingLayerIndex(const std::string& name) {
     return std::max(0, ProjectSettings::instance().sortingLayer("Default"));
 }
 
-// Where objects sit in the hierarchy, found once per frame per parent.
+// Where objects sit in the hierarchy, worked out afresh each frame.
 class HierarchyOrder {
   public:
     explicit HierarchyOrder(const Scene& scene) : scene_(scene) {}
