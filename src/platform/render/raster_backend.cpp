@@ -290,6 +290,11 @@ struct RasterRenderBackend::Caches {
     std::vector<Band> bands;     // this frame's, the costliest first
     std::vector<float> rowCost;  // scratch for choosing them
     std::vector<PreparedBatch> prepared;
+    // Per item, whether what it draws is made, while bands are drawn by several threads.
+    std::unique_ptr<std::atomic<bool>[]> ready;
+    size_t readyCount = 0;
+    std::vector<Batch> madeFirst;  // the batches, the biggest first
+    bool shared = false;           // this frame is drawn by several threads
     // What is drawn over the still layer, this frame and the last, where it is known;
     // and where the last frame went, for a target that keeps its pixels.
     std::vector<PixelBox> rest, restBefore, changed;
@@ -425,7 +430,8 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
         prepare(items[i], c.painters[static_cast<size_t>(worker)].placed, c.prepared[i]);
     };
     const int batches = static_cast<int>(c.batches.size());
-    if (bands == 1) {
+    c.shared = bands > 1;
+    if (!c.shared) {
         const auto start = std::chrono::steady_clock::now();
         for (int b = 0; b < batches; ++b) prepareBatch(b, 0);
         paintBand(0, 0);
@@ -436,18 +442,24 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
         return;
     }
     // One job a frame, so that the helpers know how soon the next comes: the
-    // batches are its first parts, and every band waits until they are all made.
-    std::atomic<int> made{0};
+    // batches are its first parts, the biggest first, and a band draws a batch
+    // once it is made.
+    if (c.readyCount < items.size()) {
+        c.ready = std::make_unique<std::atomic<bool>[]>(items.size());
+        c.readyCount = items.size();
+    }
+    for (size_t i = 0; i < items.size(); ++i) c.ready[i].store(true, std::memory_order_relaxed);
+    for (const Batch& b : c.batches) c.ready[b.item].store(false, std::memory_order_relaxed);
+    c.madeFirst = c.batches;
+    std::sort(c.madeFirst.begin(), c.madeFirst.end(),
+              [](const Batch& a, const Batch& b) { return a.triangles > b.triangles; });
     c.pool->run(
         batches + bands,
         [&](int part, int worker) {
-            if (part < batches) {
-                prepareBatch(part, worker);
-                made.fetch_add(1, std::memory_order_release);
-                return;
-            }
-            while (made.load(std::memory_order_acquire) < batches) std::this_thread::yield();
-            paintBand(part - batches, worker);
+            if (part >= batches) return paintBand(part - batches, worker);
+            const size_t i = c.madeFirst[static_cast<size_t>(part)].item;
+            prepare(items[i], c.painters[static_cast<size_t>(worker)].placed, c.prepared[i]);
+            c.ready[i].store(true, std::memory_order_release);
         },
         helpers);
 }
@@ -676,8 +688,10 @@ void RasterRenderBackend::drawItems(Painter& p, std::span<const DrawItem> items,
             case DrawItem::Kind::Text:
                 if (pass != Pass::Rest)
                     paintItem(p, item, itemPixels(item), prepare(item, p.placed, p.scratch));
-                else if (c.boxes[i].y0 < endRow && c.boxes[i].y1 > firstRow)
+                else if (c.boxes[i].y0 < endRow && c.boxes[i].y1 > firstRow) {
+                    while (c.shared && !c.ready[i].load(std::memory_order_acquire)) std::this_thread::yield();
                     paintItem(p, item, c.itemPixels[i], c.prepared[i]);
+                }
                 break;
             case DrawItem::Kind::PushClip: {
                 PixelBox box = intersection(clipBox(item.box), p.clips.empty() ? whole : p.clips.back());
