@@ -125,6 +125,14 @@ PixelBox intersection(const PixelBox& a, const PixelBox& b) {
     return r;
 }
 
+// The keys drawn in a frame, each with the frames running it has been drawn, by key.
+using SeenKeys = std::vector<std::pair<uint64_t, int>>;
+
+int framesSeen(const SeenKeys& seen, uint64_t key) {
+    auto it = std::lower_bound(seen.begin(), seen.end(), std::pair<uint64_t, int>{key, 0});
+    return it != seen.end() && it->first == key ? it->second : 0;
+}
+
 // A piece the same this many frames running joins the still layer.
 constexpr int kStillFrames = 3;
 // Past this many separate changed places they are taken as one; past half the
@@ -214,14 +222,28 @@ void putBack(const PixelTarget& to, const std::uint32_t* from, std::uint32_t cle
 // order, which only drawing everything again puts right.
 std::vector<PixelBox> changedPlaces(const std::vector<StillPiece>& was, const std::vector<StillPiece>& now,
                                     bool& whole) {
-    std::unordered_map<uint64_t, int> count;
-    for (const StillPiece& p : was) ++count[p.key];
+    // How many of each key the last list holds, by key.
+    std::vector<std::pair<uint64_t, int>> count;
+    for (const StillPiece& p : was) count.emplace_back(p.key, 1);
+    std::sort(count.begin(), count.end());
+    size_t distinct = 0;
+    for (size_t i = 0; i < count.size(); ++i) {
+        if (distinct > 0 && count[distinct - 1].first == count[i].first)
+            ++count[distinct - 1].second;
+        else
+            count[distinct++] = count[i];
+    }
+    count.resize(distinct);
+    auto left = [&](uint64_t key) -> int* {
+        auto it = std::lower_bound(count.begin(), count.end(), std::pair<uint64_t, int>{key, 0});
+        return it != count.end() && it->first == key ? &it->second : nullptr;
+    };
     std::vector<PixelBox> places;
     std::vector<uint64_t> kept;
     for (const StillPiece& p : now) {
-        auto it = count.find(p.key);
-        if (it != count.end() && it->second > 0) {
-            --it->second;
+        int* n = left(p.key);
+        if (n && *n > 0) {
+            --*n;
             kept.push_back(p.key);
         } else {
             places.push_back(p.box);
@@ -229,9 +251,9 @@ std::vector<PixelBox> changedPlaces(const std::vector<StillPiece>& was, const st
     }
     size_t next = 0;
     for (const StillPiece& p : was) {
-        auto it = count.find(p.key);
-        if (it->second > 0) {
-            --it->second;
+        int* n = left(p.key);
+        if (*n > 0) {
+            --*n;
             places.push_back(p.box);
         } else if (next < kept.size() && kept[next] == p.key) {
             ++next;
@@ -278,7 +300,7 @@ struct RasterRenderBackend::Caches {
     KeptLayer paper, still;
     std::vector<StillPiece> stillPieces, chosen;
     // Frames running that each piece's key has been drawn, this frame's and the last's.
-    std::unordered_map<uint64_t, int> seen, seenBefore;
+    SeenKeys seen, seenBefore;
     std::vector<char> kept;  // per item after the static run: drawn from the still layer
     // Per item after the static run: where it can touch, and what it draws with
     // from the caches, looked up (texts as the still pieces are chosen) before
@@ -560,9 +582,8 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
             open = false;
             continue;
         }
-        auto before = c.seenBefore.find(key);
-        const int frames = (before == c.seenBefore.end() ? 0 : before->second) + 1;
-        c.seen[key] = frames;
+        const int frames = framesSeen(c.seenBefore, key) + 1;
+        c.seen.emplace_back(key, frames);
         if (open && frames >= kStillFrames &&
             std::none_of(c.rest.begin(), c.rest.end(), [&](const PixelBox& m) { return overlap(box, m); })) {
             c.kept[i] = 1;
@@ -571,6 +592,8 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
             c.rest.push_back(box);
         }
     }
+    std::sort(c.seen.begin(), c.seen.end());
+    c.seen.erase(std::unique(c.seen.begin(), c.seen.end()), c.seen.end());
 }
 
 // Brings the still layer to the paper (or clear colour) with the chosen pieces
