@@ -516,7 +516,7 @@ void RasterRenderBackend::chooseBands(int height, int count) {
             band = {y + 1, y + 1, 0};
         }
     }
-    if (band.endRow > band.firstRow) c.bands.push_back(band);
+    if (band.endRow > band.firstRow || c.bands.empty()) c.bands.push_back(band);
     std::sort(c.bands.begin(), c.bands.end(), [](const Band& a, const Band& b) { return a.cost > b.cost; });
 }
 
