@@ -125,6 +125,14 @@ PixelBox intersection(const PixelBox& a, const PixelBox& b) {
     return r;
 }
 
+// The keys drawn in a frame, each with the frames running it has been drawn, by key.
+using SeenKeys = std::vector<std::pair<uint64_t, int>>;
+
+int framesSeen(const SeenKeys& seen, uint64_t key) {
+    auto it = std::lower_bound(seen.begin(), seen.end(), std::pair<uint64_t, int>{key, 0});
+    return it != seen.end() && it->first == key ? it->second : 0;
+}
+
 // A piece the same this many frames running joins the still layer.
 constexpr int kStillFrames = 3;
 // Past this many separate changed places they are taken as one; past half the
@@ -214,14 +222,28 @@ void putBack(const PixelTarget& to, const std::uint32_t* from, std::uint32_t cle
 // order, which only drawing everything again puts right.
 std::vector<PixelBox> changedPlaces(const std::vector<StillPiece>& was, const std::vector<StillPiece>& now,
                                     bool& whole) {
-    std::unordered_map<uint64_t, int> count;
-    for (const StillPiece& p : was) ++count[p.key];
+    // How many of each key the last list holds, by key.
+    std::vector<std::pair<uint64_t, int>> count;
+    for (const StillPiece& p : was) count.emplace_back(p.key, 1);
+    std::sort(count.begin(), count.end());
+    size_t distinct = 0;
+    for (size_t i = 0; i < count.size(); ++i) {
+        if (distinct > 0 && count[distinct - 1].first == count[i].first)
+            ++count[distinct - 1].second;
+        else
+            count[distinct++] = count[i];
+    }
+    count.resize(distinct);
+    auto left = [&](uint64_t key) -> int* {
+        auto it = std::lower_bound(count.begin(), count.end(), std::pair<uint64_t, int>{key, 0});
+        return it != count.end() && it->first == key ? &it->second : nullptr;
+    };
     std::vector<PixelBox> places;
     std::vector<uint64_t> kept;
     for (const StillPiece& p : now) {
-        auto it = count.find(p.key);
-        if (it != count.end() && it->second > 0) {
-            --it->second;
+        int* n = left(p.key);
+        if (n && *n > 0) {
+            --*n;
             kept.push_back(p.key);
         } else {
             places.push_back(p.box);
@@ -229,9 +251,9 @@ std::vector<PixelBox> changedPlaces(const std::vector<StillPiece>& was, const st
     }
     size_t next = 0;
     for (const StillPiece& p : was) {
-        auto it = count.find(p.key);
-        if (it->second > 0) {
-            --it->second;
+        int* n = left(p.key);
+        if (*n > 0) {
+            --*n;
             places.push_back(p.box);
         } else if (next < kept.size() && kept[next] == p.key) {
             ++next;
@@ -278,7 +300,7 @@ struct RasterRenderBackend::Caches {
     KeptLayer paper, still;
     std::vector<StillPiece> stillPieces, chosen;
     // Frames running that each piece's key has been drawn, this frame's and the last's.
-    std::unordered_map<uint64_t, int> seen, seenBefore;
+    SeenKeys seen, seenBefore;
     std::vector<char> kept;  // per item after the static run: drawn from the still layer
     // Per item after the static run: where it can touch, and what it draws with
     // from the caches, looked up (texts as the still pieces are chosen) before
@@ -290,6 +312,11 @@ struct RasterRenderBackend::Caches {
     std::vector<Band> bands;     // this frame's, the costliest first
     std::vector<float> rowCost;  // scratch for choosing them
     std::vector<PreparedBatch> prepared;
+    // Per item, whether what it draws is made, while bands are drawn by several threads.
+    std::unique_ptr<std::atomic<bool>[]> ready;
+    size_t readyCount = 0;
+    std::vector<Batch> madeFirst;  // the batches, the biggest first
+    bool shared = false;           // this frame is drawn by several threads
     // What is drawn over the still layer, this frame and the last, where it is known;
     // and where the last frame went, for a target that keeps its pixels.
     std::vector<PixelBox> rest, restBefore, changed;
@@ -425,7 +452,8 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
         prepare(items[i], c.painters[static_cast<size_t>(worker)].placed, c.prepared[i]);
     };
     const int batches = static_cast<int>(c.batches.size());
-    if (bands == 1) {
+    c.shared = bands > 1;
+    if (!c.shared) {
         const auto start = std::chrono::steady_clock::now();
         for (int b = 0; b < batches; ++b) prepareBatch(b, 0);
         paintBand(0, 0);
@@ -436,18 +464,24 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
         return;
     }
     // One job a frame, so that the helpers know how soon the next comes: the
-    // batches are its first parts, and every band waits until they are all made.
-    std::atomic<int> made{0};
+    // batches are its first parts, the biggest first, and a band draws a batch
+    // once it is made.
+    if (c.readyCount < items.size()) {
+        c.ready = std::make_unique<std::atomic<bool>[]>(items.size());
+        c.readyCount = items.size();
+    }
+    for (size_t i = 0; i < items.size(); ++i) c.ready[i].store(true, std::memory_order_relaxed);
+    for (const Batch& b : c.batches) c.ready[b.item].store(false, std::memory_order_relaxed);
+    c.madeFirst = c.batches;
+    std::sort(c.madeFirst.begin(), c.madeFirst.end(),
+              [](const Batch& a, const Batch& b) { return a.triangles > b.triangles; });
     c.pool->run(
         batches + bands,
         [&](int part, int worker) {
-            if (part < batches) {
-                prepareBatch(part, worker);
-                made.fetch_add(1, std::memory_order_release);
-                return;
-            }
-            while (made.load(std::memory_order_acquire) < batches) std::this_thread::yield();
-            paintBand(part - batches, worker);
+            if (part >= batches) return paintBand(part - batches, worker);
+            const size_t i = c.madeFirst[static_cast<size_t>(part)].item;
+            prepare(items[i], c.painters[static_cast<size_t>(worker)].placed, c.prepared[i]);
+            c.ready[i].store(true, std::memory_order_release);
         },
         helpers);
 }
@@ -482,7 +516,7 @@ void RasterRenderBackend::chooseBands(int height, int count) {
             band = {y + 1, y + 1, 0};
         }
     }
-    if (band.endRow > band.firstRow) c.bands.push_back(band);
+    if (band.endRow > band.firstRow || c.bands.empty()) c.bands.push_back(band);
     std::sort(c.bands.begin(), c.bands.end(), [](const Band& a, const Band& b) { return a.cost > b.cost; });
 }
 
@@ -548,9 +582,8 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
             open = false;
             continue;
         }
-        auto before = c.seenBefore.find(key);
-        const int frames = (before == c.seenBefore.end() ? 0 : before->second) + 1;
-        c.seen[key] = frames;
+        const int frames = framesSeen(c.seenBefore, key) + 1;
+        c.seen.emplace_back(key, frames);
         if (open && frames >= kStillFrames &&
             std::none_of(c.rest.begin(), c.rest.end(), [&](const PixelBox& m) { return overlap(box, m); })) {
             c.kept[i] = 1;
@@ -559,6 +592,8 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
             c.rest.push_back(box);
         }
     }
+    std::sort(c.seen.begin(), c.seen.end());
+    c.seen.erase(std::unique(c.seen.begin(), c.seen.end()), c.seen.end());
 }
 
 // Brings the still layer to the paper (or clear colour) with the chosen pieces
@@ -676,8 +711,10 @@ void RasterRenderBackend::drawItems(Painter& p, std::span<const DrawItem> items,
             case DrawItem::Kind::Text:
                 if (pass != Pass::Rest)
                     paintItem(p, item, itemPixels(item), prepare(item, p.placed, p.scratch));
-                else if (c.boxes[i].y0 < endRow && c.boxes[i].y1 > firstRow)
+                else if (c.boxes[i].y0 < endRow && c.boxes[i].y1 > firstRow) {
+                    while (c.shared && !c.ready[i].load(std::memory_order_acquire)) std::this_thread::yield();
                     paintItem(p, item, c.itemPixels[i], c.prepared[i]);
+                }
                 break;
             case DrawItem::Kind::PushClip: {
                 PixelBox box = intersection(clipBox(item.box), p.clips.empty() ? whole : p.clips.back());
