@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
@@ -311,6 +312,9 @@ struct RasterRenderBackend::Caches {
     std::vector<Batch> batches;
     std::vector<Band> bands;     // this frame's, the costliest first
     std::vector<float> rowCost;  // scratch for choosing them
+    // What each row took to draw in the last frame, when it was drawn in bands.
+    std::vector<float> rowSeconds;
+    bool rowSecondsHeld = false;
     std::vector<PreparedBatch> prepared;
     // Per item, whether what it draws is made, while bands are drawn by several threads.
     std::unique_ptr<std::atomic<bool>[]> ready;
@@ -432,6 +436,7 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
     }
     const int bands = static_cast<int>(c.bands.size());
     auto paintBand = [&](int band, int worker) {
+        const auto start = std::chrono::steady_clock::now();
         Painter& p = c.painters[static_cast<size_t>(worker)];
         const int firstRow = c.bands[static_cast<size_t>(band)].firstRow;
         const int endRow = c.bands[static_cast<size_t>(band)].endRow;
@@ -445,6 +450,10 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
             p.raster.clear(clear);
         }
         drawItems(p, items, Pass::Rest);
+        if (!c.shared) return;
+        const float perRow = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count() /
+                             static_cast<float>(endRow - firstRow);
+        std::fill(c.rowSeconds.begin() + firstRow, c.rowSeconds.begin() + endRow, perRow);
     };
     // Each batch's vertices are placed once, for every band it reaches.
     auto prepareBatch = [&](int index, int worker) {
@@ -453,6 +462,8 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
     };
     const int batches = static_cast<int>(c.batches.size());
     c.shared = bands > 1;
+    c.rowSecondsHeld = c.shared;
+    if (c.shared) c.rowSeconds.resize(static_cast<size_t>(target.height));
     if (!c.shared) {
         const auto start = std::chrono::steady_clock::now();
         for (int b = 0; b < batches; ++b) prepareBatch(b, 0);
@@ -487,29 +498,36 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
 }
 
 // About `count` bands of rows holding about equal work, the costliest first so
-// that none is begun last: each batch's triangles spread over its rows, and each
-// row's share of putting back what is beneath.
+// that none is begun last. What a row costs is what drawing it took in the last
+// frame drawn in bands, when there was one of this height: frames change little
+// from one to the next. Else it is guessed: each batch's triangles spread over its
+// rows, and each row's share of putting back what is beneath.
 void RasterRenderBackend::chooseBands(int height, int count) {
     Caches& c = *caches_;
-    constexpr float kRowCost = 0.3f;  // putting back a row, in triangles drawn
     std::vector<float>& cost = c.rowCost;
-    cost.assign(static_cast<size_t>(height) + 1, 0);
-    for (const Batch& batch : c.batches) {
-        const PixelBox& box = c.boxes[batch.item];
-        const int first = std::clamp(box.y0, 0, height), end = std::clamp(box.y1, 0, height);
-        if (first >= end) continue;
-        const float perRow = static_cast<float>(batch.triangles) / static_cast<float>(end - first);
-        cost[static_cast<size_t>(first)] += perRow, cost[static_cast<size_t>(end)] -= perRow;
+    if (c.rowSecondsHeld && c.rowSeconds.size() == static_cast<size_t>(height)) {
+        cost = c.rowSeconds;
+    } else {
+        constexpr float kRowCost = 0.3f;  // putting back a row, in triangles drawn
+        std::vector<float> change(static_cast<size_t>(height) + 1, 0);
+        for (const Batch& batch : c.batches) {
+            const PixelBox& box = c.boxes[batch.item];
+            const int first = std::clamp(box.y0, 0, height), end = std::clamp(box.y1, 0, height);
+            if (first >= end) continue;
+            const float perRow = static_cast<float>(batch.triangles) / static_cast<float>(end - first);
+            change[static_cast<size_t>(first)] += perRow, change[static_cast<size_t>(end)] -= perRow;
+        }
+        cost.resize(static_cast<size_t>(height));
+        float running = 0;
+        for (int y = 0; y < height; ++y)
+            cost[static_cast<size_t>(y)] = (running += change[static_cast<size_t>(y)]) + kRowCost;
     }
-    float total = 0, running = 0;
-    for (int y = 0; y < height; ++y) total += (running += cost[static_cast<size_t>(y)]) + kRowCost;
-    const float share = total / static_cast<float>(std::max(1, count));
+    const float share =
+        std::accumulate(cost.begin(), cost.end(), 0.0f) / static_cast<float>(std::max(1, count));
     c.bands.clear();
     Band band{0, 0, 0};
-    running = 0;
     for (int y = 0; y < height; ++y) {
-        running += cost[static_cast<size_t>(y)];
-        band.cost += running + kRowCost;
+        band.cost += cost[static_cast<size_t>(y)];
         band.endRow = y + 1;
         if (band.cost >= share && band.endRow - band.firstRow >= kFewestBandRows) {
             c.bands.push_back(band);
