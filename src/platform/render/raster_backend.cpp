@@ -126,12 +126,27 @@ PixelBox intersection(const PixelBox& a, const PixelBox& b) {
     return r;
 }
 
-// The keys drawn in a frame, each with the frames running it has been drawn, by key.
-using SeenKeys = std::vector<std::pair<uint64_t, int>>;
+// Keys, each with a count, sorted by key: made anew every frame, so a sorted list
+// rather than a hash map of nodes.
+using KeyCounts = std::vector<std::pair<uint64_t, int>>;
 
-int framesSeen(const SeenKeys& seen, uint64_t key) {
-    auto it = std::lower_bound(seen.begin(), seen.end(), std::pair<uint64_t, int>{key, 0});
-    return it != seen.end() && it->first == key ? it->second : 0;
+// The count of `key`, null without one.
+int* countOf(KeyCounts& counts, uint64_t key) {
+    auto it = std::lower_bound(counts.begin(), counts.end(), std::pair<uint64_t, int>{key, INT_MIN});
+    return it != counts.end() && it->first == key ? &it->second : nullptr;
+}
+
+// `keys` counted.
+KeyCounts counted(std::vector<uint64_t> keys) {
+    std::sort(keys.begin(), keys.end());
+    KeyCounts counts;
+    for (uint64_t k : keys) {
+        if (!counts.empty() && counts.back().first == k)
+            ++counts.back().second;
+        else
+            counts.emplace_back(k, 1);
+    }
+    return counts;
 }
 
 // A piece the same this many frames running joins the still layer.
@@ -223,26 +238,13 @@ void putBack(const PixelTarget& to, const std::uint32_t* from, std::uint32_t cle
 // order, which only drawing everything again puts right.
 std::vector<PixelBox> changedPlaces(const std::vector<StillPiece>& was, const std::vector<StillPiece>& now,
                                     bool& whole) {
-    // How many of each key the last list holds, by key.
-    std::vector<std::pair<uint64_t, int>> count;
-    for (const StillPiece& p : was) count.emplace_back(p.key, 1);
-    std::sort(count.begin(), count.end());
-    size_t distinct = 0;
-    for (size_t i = 0; i < count.size(); ++i) {
-        if (distinct > 0 && count[distinct - 1].first == count[i].first)
-            ++count[distinct - 1].second;
-        else
-            count[distinct++] = count[i];
-    }
-    count.resize(distinct);
-    auto left = [&](uint64_t key) -> int* {
-        auto it = std::lower_bound(count.begin(), count.end(), std::pair<uint64_t, int>{key, 0});
-        return it != count.end() && it->first == key ? &it->second : nullptr;
-    };
+    std::vector<uint64_t> keys;
+    for (const StillPiece& p : was) keys.push_back(p.key);
+    KeyCounts count = counted(std::move(keys));
     std::vector<PixelBox> places;
     std::vector<uint64_t> kept;
     for (const StillPiece& p : now) {
-        int* n = left(p.key);
+        int* n = countOf(count, p.key);
         if (n && *n > 0) {
             --*n;
             kept.push_back(p.key);
@@ -252,7 +254,7 @@ std::vector<PixelBox> changedPlaces(const std::vector<StillPiece>& was, const st
     }
     size_t next = 0;
     for (const StillPiece& p : was) {
-        int* n = left(p.key);
+        int* n = countOf(count, p.key);
         if (*n > 0) {
             --*n;
             places.push_back(p.box);
@@ -301,7 +303,7 @@ struct RasterRenderBackend::Caches {
     KeptLayer paper, still;
     std::vector<StillPiece> stillPieces, chosen;
     // Frames running that each piece's key has been drawn, this frame's and the last's.
-    SeenKeys seen, seenBefore;
+    KeyCounts seen, seenBefore;
     std::vector<char> kept;  // per item after the static run: drawn from the still layer
     // Per item after the static run: where it can touch, and what it draws with
     // from the caches, looked up (texts as the still pieces are chosen) before
@@ -600,7 +602,8 @@ void RasterRenderBackend::chooseStillPieces(std::span<const DrawItem> items) {
             open = false;
             continue;
         }
-        const int frames = framesSeen(c.seenBefore, key) + 1;
+        const int* before = countOf(c.seenBefore, key);
+        const int frames = (before ? *before : 0) + 1;
         c.seen.emplace_back(key, frames);
         if (open && frames >= kStillFrames &&
             std::none_of(c.rest.begin(), c.rest.end(), [&](const PixelBox& m) { return overlap(box, m); })) {
