@@ -97,6 +97,14 @@ struct LiveLevel {
     } screen;
 };
 
+// The level running, or the benchmark skipped with the reason.
+bool started(LiveLevel& level, benchmark::State& state) {
+    std::string error;
+    if (level.start(error)) return true;
+    state.SkipWithError(error.c_str());
+    return false;
+}
+
 void timeFrames(benchmark::State& state, Engine& engine, LiveLevel::Screen& screen) {
     for (auto _ : state) screen.frame(engine);
     state.counters["vertices"] = static_cast<double>(screen.list.vertexCount());
@@ -116,8 +124,7 @@ BENCHMARK(BM_EmptySceneFullFrame)->Unit(benchmark::kMillisecond)->Iterations(kTi
 
 void BM_BusiestLevelFullFrame(benchmark::State& state) {
     LiveLevel level;
-    std::string error;
-    if (!level.start(error)) return state.SkipWithError(error.c_str());
+    if (!started(level, state)) return;
     timeFrames(state, *level.engine, level.screen);
     state.SetLabel("Level " + std::to_string(kBusiestLevel) + " with its solution");
 }
@@ -126,8 +133,7 @@ BENCHMARK(BM_BusiestLevelFullFrame)->Unit(benchmark::kMillisecond)->Iterations(k
 // The engine's part of the same level's frame alone: logic, physics and animation.
 void BM_BusiestLevelEngineFrame(benchmark::State& state) {
     LiveLevel level;
-    std::string error;
-    if (!level.start(error)) return state.SkipWithError(error.c_str());
+    if (!started(level, state)) return;
     for (auto _ : state) level.engine->frame(kFrameTime);
     state.SetLabel("Level " + std::to_string(kBusiestLevel) + " with its solution");
 }
@@ -137,8 +143,7 @@ BENCHMARK(BM_BusiestLevelEngineFrame)->Unit(benchmark::kMicrosecond)->Iterations
 // list, as the scene moves on (the countdown ring is cut anew, the disc pulses).
 void BM_BusiestLevelEngineFrameAndDrawList(benchmark::State& state) {
     LiveLevel level;
-    std::string error;
-    if (!level.start(error)) return state.SkipWithError(error.c_str());
+    if (!started(level, state)) return;
     for (auto _ : state) {
         level.engine->frame(kFrameTime);
         buildFrame(level.engine->scene(), level.screen.target.screen(), level.screen.list);
@@ -149,8 +154,7 @@ BENCHMARK(BM_BusiestLevelEngineFrameAndDrawList)->Unit(benchmark::kMicrosecond)-
 // The CPU half of the same level's frame, once it has settled: filling the draw list.
 void BM_BusiestLevelBuildFrame(benchmark::State& state) {
     LiveLevel level;
-    std::string error;
-    if (!level.start(error)) return state.SkipWithError(error.c_str());
+    if (!started(level, state)) return;
     for (int i = 0; i < kTimedFrames; ++i) level.engine->frame(kFrameTime);
     DrawList list;
     for (auto _ : state) buildFrame(level.engine->scene(), level.engine->screen, list);
