@@ -314,15 +314,12 @@ struct RasterRenderBackend::Caches {
     std::vector<Batch> batches;
     std::vector<Band> bands;     // this frame's, the costliest first
     std::vector<float> rowCost;  // scratch for choosing them
-    // What each row took to draw in the last frame, when it was drawn in bands.
+    // What each row took to draw in the last frame, when it was drawn in bands; else empty.
     std::vector<float> rowSeconds;
-    bool rowSecondsHeld = false;
     std::vector<PreparedBatch> prepared;
     // Per item, whether what it draws is made, while bands are drawn by several threads.
-    std::unique_ptr<std::atomic<bool>[]> ready;
-    size_t readyCount = 0;
-    std::vector<Batch> madeFirst;  // the batches, the biggest first
-    bool shared = false;           // this frame is drawn by several threads
+    std::vector<std::atomic<bool>> ready;
+    bool shared = false;  // this frame is drawn by several threads
     // What is drawn over the still layer, this frame and the last, where it is known;
     // and where the last frame went, for a target that keeps its pixels.
     std::vector<PixelBox> rest, restBefore, changed;
@@ -464,8 +461,7 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
     };
     const int batches = static_cast<int>(c.batches.size());
     c.shared = bands > 1;
-    c.rowSecondsHeld = c.shared;
-    if (c.shared) c.rowSeconds.resize(static_cast<size_t>(target.height));
+    c.rowSeconds.resize(c.shared ? static_cast<size_t>(target.height) : 0);
     if (!c.shared) {
         const auto start = std::chrono::steady_clock::now();
         for (int b = 0; b < batches; ++b) prepareBatch(b, 0);
@@ -479,22 +475,17 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
     // One job a frame, so that the helpers know how soon the next comes: the
     // batches are its first parts, the biggest first, and a band draws a batch
     // once it is made.
-    if (c.readyCount < items.size()) {
-        c.ready = std::make_unique<std::atomic<bool>[]>(items.size());
-        c.readyCount = items.size();
-    }
+    if (c.ready.size() < items.size()) c.ready = std::vector<std::atomic<bool>>(items.size());
     for (size_t i = 0; i < items.size(); ++i) c.ready[i].store(true, std::memory_order_relaxed);
     for (const Batch& b : c.batches) c.ready[b.item].store(false, std::memory_order_relaxed);
-    c.madeFirst = c.batches;
-    std::sort(c.madeFirst.begin(), c.madeFirst.end(),
+    std::sort(c.batches.begin(), c.batches.end(),
               [](const Batch& a, const Batch& b) { return a.triangles > b.triangles; });
     c.pool->run(
         batches + bands,
         [&](int part, int worker) {
             if (part >= batches) return paintBand(part - batches, worker);
-            const size_t i = c.madeFirst[static_cast<size_t>(part)].item;
-            prepare(items[i], c.painters[static_cast<size_t>(worker)].placed, c.prepared[i]);
-            c.ready[i].store(true, std::memory_order_release);
+            prepareBatch(part, worker);
+            c.ready[c.batches[static_cast<size_t>(part)].item].store(true, std::memory_order_release);
         },
         helpers);
 }
@@ -507,7 +498,7 @@ void RasterRenderBackend::paintFrame(std::span<const DrawItem> items, const Pixe
 void RasterRenderBackend::chooseBands(int height, int count) {
     Caches& c = *caches_;
     std::vector<float>& cost = c.rowCost;
-    if (c.rowSecondsHeld && c.rowSeconds.size() == static_cast<size_t>(height)) {
+    if (c.rowSeconds.size() == static_cast<size_t>(height)) {
         cost = c.rowSeconds;
     } else {
         constexpr float kRowCost = 0.3f;  // putting back a row, in triangles drawn

@@ -226,7 +226,7 @@ SDL_Surface* rasterizeText(const std::string& utf8, const TextStyle& style, floa
                 SDL_FreeSurface(o);
             }
         }
-        font = fonts().get(style.sizePx, style.bold, 0);
+        font = fonts().get(style.sizePx, style.bold, 0);  // the same font, its outline set back
         if (SDL_Surface* g = TTF_RenderUTF8_Blended(font, lines[i].c_str(), fill)) {
             SDL_SetSurfaceBlendMode(g, outline > 0 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
             SDL_Rect at{x + outline, y + outline, g->w, g->h};
